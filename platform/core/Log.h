@@ -1,0 +1,78 @@
+// The log: plain text lines fanned out to sinks (standard error, a file, an in-memory
+// capture for tests and the driver). Lines carry no behaviour.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talon {
+
+enum class LogLevel { Info, Warning, Error };
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void write(LogLevel level, const std::string& line) = 0;
+};
+
+// Keeps every line in memory; the driver's "log" command and tests read it.
+class CaptureSink : public LogSink {
+public:
+    void write(LogLevel level, const std::string& line) override;
+    std::vector<std::string> lines() const;
+    std::size_t size() const;
+    bool contains(std::string_view fragment) const;
+    std::size_t count(std::string_view fragment) const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class StderrSink : public LogSink {
+public:
+    void write(LogLevel level, const std::string& line) override;
+};
+
+class FileSink : public LogSink {
+public:
+    explicit FileSink(const std::string& path);
+    ~FileSink() override;
+    bool ok() const { return file_ != nullptr; }
+    void write(LogLevel level, const std::string& line) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+class Log {
+public:
+    // Thread-safe: background workers may log too.
+    static void write(LogLevel level, std::string line);
+    static void info(std::string line) { write(LogLevel::Info, std::move(line)); }
+    static void warning(std::string line) { write(LogLevel::Warning, std::move(line)); }
+    static void error(std::string line) { write(LogLevel::Error, std::move(line)); }
+
+    static void addSink(std::shared_ptr<LogSink> sink);
+    static void removeSink(const std::shared_ptr<LogSink>& sink);
+    static void clearSinks();
+
+    // Every process starts with one capture sink, always attached, which the driver reads.
+    static CaptureSink& capture();
+};
+
+// Builds a line from streamable parts: logLine("Nest Set", 3) gives "Nest Set3".
+template <typename... Parts>
+std::string logLine(const Parts&... parts) {
+    std::ostringstream out;
+    (out << ... << parts);
+    return out.str();
+}
+
+} // namespace talon
