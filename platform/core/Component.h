@@ -1,0 +1,87 @@
+// Components are attached to scene objects. Behaviours add an enabled flag and the
+// callbacks the frame loop makes: creation, enable, disable, first frame, every
+// frame, every physics step, after all updates, trigger enter / stay / leave, removal.
+// A component of an object that is inactive in the hierarchy gets none of them.
+#pragma once
+#include <string_view>
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+
+namespace talon {
+
+class GameObject;
+class Transform;
+class Collider;
+class Engine;
+
+// Declares the type name that the registry, scene files and the driver use.
+#define TALON_COMPONENT(Name)                                                                                  \
+public:                                                                                                        \
+    static constexpr std::string_view staticTypeName = #Name;                                                  \
+    std::string_view typeName() const override { return staticTypeName; }
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+    virtual std::string_view typeName() const = 0;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    bool isRemoving() const { return removing_; }
+
+    // Every component gets these, even those that are not behaviours (colliders need them).
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    // The enabled flag. Behaviours and colliders use it; for others it stays true.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool value);
+    // enabled and its object active in the hierarchy
+    bool isActiveAndEnabled() const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* gameObject_ = nullptr;
+    bool awoken_ = false;
+    bool enabledCalled_ = false; // onEnable delivered and not yet matched by onDisable
+    bool removing_ = false;
+    bool enabled_ = true;
+};
+
+class Behaviour : public Component {
+public:
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixedUpdate() {}
+    virtual void lateUpdate() {}
+    virtual void onTriggerEnter(Collider& other) {}
+    virtual void onTriggerStay(Collider& other) {}
+    virtual void onTriggerExit(Collider& other) {}
+
+    // Timed routines belong to a behaviour; they stop when its object is removed or
+    // deactivated. Starting one on an inactive object logs and does nothing.
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(const RoutineHandle& handle);
+    void stopAllRoutines();
+
+    // Scheduled invocations, in scaled time. They are held (not lost) while the object
+    // is inactive and cancelled when the behaviour is removed.
+    std::uint64_t invoke(std::function<void()> fn, float delay);
+    std::uint64_t invokeRepeating(std::function<void()> fn, float firstDelay, float period);
+    void cancelInvoke(std::uint64_t id);
+    void cancelAllInvokes();
+    bool isInvoking() const;
+
+private:
+    friend class Engine;
+    bool started_ = false;
+    std::size_t updateSlot_ = SIZE_MAX;
+};
+
+} // namespace talon

@@ -1,0 +1,196 @@
+// The engine: owns every scene object, runs the frame loop, keeps time, runs timed
+// routines and scheduled invocations, and hosts the systems (physics, input, store,
+// rendering) that plug into fixed points of a frame.
+//
+// One frame:
+//  1. apply a requested scene change (or an allowed asynchronous one whose load is done)
+//  2. fixed steps of 0.02 s scaled time, capped per frame: physics-step callbacks, the
+//     systems' fixed step (physics, triggers), routines waiting for a fixed step
+//  3. systems sample input
+//  4. first-frame callbacks, then frame callbacks
+//  5. due routines and scheduled invocations
+//  6. after-update callbacks
+//  7. due removals, then the systems' end of frame (render, store commit)
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Time.h"
+
+namespace talon {
+
+class SceneManager;
+struct TemplateAsset;
+
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void fixedStep(float dt) {}
+    virtual void sampleInput() {}
+    virtual void endFrame() {}
+    virtual void componentRemoved(Component& c) {}
+    virtual void objectActivityChanged(GameObject& go) {}
+};
+
+struct Scene {
+    int handle = 0;
+    std::string name;
+    int buildIndex = -1;
+    std::vector<GameObject*> roots;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static Engine* currentOrNull();
+
+    // --- frame loop
+    void runFrame(float unscaledDt);
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+
+    // --- objects
+    // A new empty object, live at once in the active scene (or under parent).
+    GameObject& createObject(std::string name = "GameObject", Transform* parent = nullptr);
+    // Removal happens at the end of the frame (after delay seconds of scaled time).
+    void destroy(GameObject& go, float delay = 0.0f);
+    void destroy(Component& c, float delay = 0.0f);
+    // Removes at once, with callbacks. For tests and engine internals.
+    void destroyImmediate(GameObject& go);
+    void dontDestroyOnLoad(GameObject& go);
+
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    GameObject* findByName(std::string_view name, bool includeInactive = false) const;
+    // "A/B/C" from a root of any loaded scene; first match in child order; inactive too.
+    GameObject* findByPath(std::string_view path) const;
+    template <typename T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (auto& go : objects_)
+            if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
+                if (T* t = go->getComponent<T>()) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& go : objects_)
+            if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
+                for (T* t : go->getComponents<T>()) out.push_back(t);
+        return out;
+    }
+    Component* findComponentByTypeName(std::string_view typeName, bool includeInactive = false) const;
+    GameObject* findById(InstanceId id) const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    // --- scenes
+    SceneManager& scenes() { return *scenes_; }
+    Scene& activeScene();
+    Scene* sceneByHandle(int handle);
+    const std::vector<std::unique_ptr<Scene>>& loadedScenes() const { return loadedScenes_; }
+
+    // --- systems
+    template <typename S>
+    S& system() {
+        auto it = systems_.find(std::type_index(typeid(S)));
+        if (it != systems_.end()) return static_cast<S&>(*it->second);
+        auto s = std::make_unique<S>();
+        S& ref = *s;
+        addSystem(std::type_index(typeid(S)), std::move(s));
+        return ref;
+    }
+    template <typename S>
+    S* findSystem() const {
+        auto it = systems_.find(std::type_index(typeid(S)));
+        return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+    template <typename S>
+    void setSystem(std::unique_ptr<S> s) {
+        addSystem(std::type_index(typeid(S)), std::move(s));
+    }
+
+    // --- routines and invocations (use the Behaviour members)
+    RoutineHandle startRoutine(Behaviour& owner, Routine routine);
+    RoutineHandle startChildRoutine(RoutineState& parent, Routine routine, bool& finishedAtOnce);
+    void stopRoutine(const RoutineHandle& h);
+    void stopRoutinesOf(const Behaviour* owner);
+    std::uint64_t invoke(Behaviour& owner, std::function<void()> fn, float delay, float period);
+    void cancelInvoke(std::uint64_t id);
+    void cancelInvokesOf(const Behaviour* owner);
+    bool isInvoking(const Behaviour* owner) const;
+    std::size_t routineCount() const { return routines_.size(); }
+
+    // --- internal: used by GameObject, the scene loader and templates
+    void registerLive(GameObject& go, int sceneHandle);
+    void activateSubtree(GameObject& root);
+    void deactivateSubtree(GameObject& root, bool wasActive);
+    void componentAttached(GameObject& go, Component& c);
+    void rootChanged(GameObject& go);
+    // Stages objects built outside the engine (scene loads, templates) and makes them
+    // live: creation and enable callbacks after all are registered.
+    void adopt(std::vector<std::unique_ptr<GameObject>> objects, const std::vector<GameObject*>& roots,
+               int sceneHandle, Transform* parent);
+    int newSceneHandle(std::string name, int buildIndex);
+    void unloadScene(int handle);
+    void setActiveScene(int handle) { activeScene_ = handle; }
+
+private:
+    struct PendingRemoval {
+        Ref<Object> target;
+        bool isObject;
+        double due;
+    };
+    struct Invocation {
+        std::uint64_t id;
+        Ref<Behaviour> owner;
+        const Behaviour* ownerRaw;
+        double due;
+        double period; // < 0: once
+        std::function<void()> fn;
+        bool cancelled = false;
+    };
+
+    void addSystem(std::type_index t, std::unique_ptr<EngineSystem> s);
+    void runFixedSteps();
+    void runUpdates();
+    void runRoutines(bool fixed);
+    void resumeRoutine(RoutineState& s);
+    void finishRoutine(RoutineState& s);
+    void runInvocations();
+    void runLateUpdates();
+    void processRemovals();
+    void removeObjectNow(GameObject& go);
+    void removeComponentNow(Component& c);
+    void compactBehaviours();
+    void registerBehaviour(Behaviour& b);
+
+    TimeState time_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Behaviour*> behaviours_;
+    bool behavioursDirty_ = false;
+    std::vector<PendingRemoval> removals_;
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::vector<Invocation> invocations_;
+    std::uint64_t nextInvocationId_ = 1;
+    std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
+    std::vector<EngineSystem*> systemOrder_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::vector<std::unique_ptr<Scene>> loadedScenes_;
+    int activeScene_ = 1;
+    int nextSceneHandle_ = 1;
+    bool destroying_ = false;
+    Engine* previous_ = nullptr;
+};
+
+} // namespace talon

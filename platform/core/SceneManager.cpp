@@ -1,0 +1,567 @@
+#include "platform/core/SceneManager.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+
+namespace talon {
+
+namespace {
+constexpr int kMaxDepth = 64;
+
+std::string defaultContentDir() {
+    if (const char* env = std::getenv("TALON_CONTENT")) return env;
+#ifdef TALON_CONTENT_DIR
+    return TALON_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+// A reference inside a template: "@" is the root, "@/A/B" below it.
+GameObject* resolveRelative(GameObject* root, const std::string& path) {
+    if (!root) return nullptr;
+    if (path == "@") return root;
+    if (path.rfind("@/", 0) != 0) return nullptr;
+    Transform* t = root->transform().find(std::string_view(path).substr(2));
+    return t ? &t->gameObject() : nullptr;
+}
+} // namespace
+
+// ---------------------------------------------------------------- template codec
+
+Json Codec<Template>::write(const Template& t, const WriteContext& ctx) {
+    if (t.asset) return t.asset->name;
+    if (t.source) return Json{{"object", ctx.ref(t.source.get())}};
+    return nullptr;
+}
+
+bool Codec<Template>::read(const Json& j, Template& t, ReadContext& ctx) {
+    if (j.is_null()) {
+        t = Template();
+        return true;
+    }
+    if (j.is_string()) {
+        t.name = j.get<std::string>();
+        t.asset = ctx.loadTemplate ? ctx.loadTemplate(t.name) : nullptr;
+        if (!t.asset) ctx.error("template '" + t.name + "' not found");
+        return true;
+    }
+    if (j.is_object() && j.contains("object") && j["object"].is_string()) {
+        Ref<GameObject> tmp;
+        Template* tp = &t;
+        std::string path = j["object"].get<std::string>();
+        std::string where = ctx.where;
+        ctx.later([tp, path, where, &ctx] {
+            GameObject* go = ctx.resolve ? ctx.resolve(path) : nullptr;
+            if (!go) ctx.errors.push_back(where + ": reference '" + path + "' resolves to nothing");
+            tp->name = path;
+            tp->source = Ref<GameObject>(go);
+        });
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- async load
+
+float AsyncSceneLoad::progress() const {
+    if (activated_) return 1.0f;
+    return finished_.load() ? 0.9f : 0.0f;
+}
+
+// ---------------------------------------------------------------- manager
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine), contentDir_(defaultContentDir()) {}
+
+SceneManager::~SceneManager() {
+    if (async_ && async_->work_.valid()) async_->work_.wait();
+}
+
+void SceneManager::setContentDir(std::string dir) {
+    contentDir_ = std::move(dir);
+    std::lock_guard lock(templatesMutex_);
+    templates_.clear();
+}
+
+std::shared_ptr<Json> SceneManager::readJsonFile(const std::string& path, std::string& error) const {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return nullptr;
+    }
+    std::stringstream buf;
+    buf << in.rdbuf();
+    auto doc = std::make_shared<Json>(Json::parse(buf.str(), nullptr, false));
+    if (doc->is_discarded()) {
+        error = path + " is not valid JSON";
+        return nullptr;
+    }
+    return doc;
+}
+
+bool SceneManager::loadBuildList() {
+    std::string err;
+    auto doc = readJsonFile(contentDir_ + "/build.json", err);
+    if (!doc || !doc->is_object() || !(*doc)["scenes"].is_array()) {
+        Log::error("Build list not read: " + (err.empty() ? std::string("build.json has no \"scenes\" array") : err));
+        return false;
+    }
+    build_.clear();
+    for (auto& s : (*doc)["scenes"])
+        if (s.is_string()) build_.push_back(s.get<std::string>());
+    return true;
+}
+
+int SceneManager::buildIndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < build_.size(); ++i)
+        if (build_[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string SceneManager::scenePath(const std::string& name) const { return contentDir_ + "/scenes/" + name + ".json"; }
+
+bool SceneManager::loadScene(const std::string& name) {
+    if (buildIndexOf(name) < 0) {
+        Log::error("Failed to load scene '" + name + "': it is not in the build list");
+        return false;
+    }
+    pending_ = true;
+    pendingName_ = name;
+    pendingIndex_ = buildIndexOf(name);
+    return true;
+}
+
+bool SceneManager::loadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) {
+        Log::error(logLine("Failed to load scene at build position ", buildIndex, ": the build has ", build_.size(),
+                           " scenes"));
+        return false;
+    }
+    return loadScene(build_[static_cast<std::size_t>(buildIndex)]);
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(const std::string& name) {
+    auto op = std::make_shared<AsyncSceneLoad>();
+    op->name_ = name;
+    op->buildIndex_ = buildIndexOf(name);
+    if (op->buildIndex_ < 0) {
+        Log::error("Failed to load scene '" + name + "': it is not in the build list");
+        op->failed_ = true;
+        op->finished_ = true;
+        return op;
+    }
+    if (async_ && async_->work_.valid()) async_->work_.wait();
+    std::string path = scenePath(name);
+    AsyncSceneLoad* raw = op.get();
+    op->work_ = std::async(std::launch::async, [this, raw, path] {
+        std::string err;
+        raw->parsed_ = readJsonFile(path, err);
+        raw->error_ = err;
+        raw->finished_ = true;
+    });
+    async_ = op;
+    return op;
+}
+
+std::string SceneManager::activeSceneName() const { return engine_.activeScene().name; }
+int SceneManager::activeBuildIndex() const { return engine_.activeScene().buildIndex; }
+
+void SceneManager::applyPending() {
+    if (pending_) {
+        pending_ = false;
+        std::string err;
+        auto doc = readJsonFile(scenePath(pendingName_), err);
+        if (!doc)
+            Log::error("Failed to load scene '" + pendingName_ + "': " + err);
+        else
+            replaceScene(*doc, pendingName_, pendingIndex_, pendingName_ + ".json");
+        return;
+    }
+    if (async_ && !async_->failed_ && async_->finished_ && async_->allowSceneActivation) {
+        auto op = async_;
+        async_.reset();
+        if (op->work_.valid()) op->work_.get();
+        if (!op->parsed_) {
+            Log::error("Failed to load scene '" + op->name_ + "': " + op->error_);
+            op->failed_ = true;
+            return;
+        }
+        if (replaceScene(*op->parsed_, op->name_, op->buildIndex_, op->name_ + ".json"))
+            op->activated_ = true;
+        else
+            op->failed_ = true;
+    }
+}
+
+bool SceneManager::loadSceneFromJson(const Json& doc, const std::string& name, const std::string& file) {
+    return replaceScene(doc, name, buildIndexOf(name), file);
+}
+
+bool SceneManager::replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file) {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+        Log::error("Failed to load scene '" + name + "': " + file + " has no \"objects\" array");
+        return false;
+    }
+    Staged staged;
+    ReadContext ctx;
+    ctx.deferReferences = true;
+    ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };
+    // References resolve inside the new scene first, then among the survivors.
+    ctx.resolve = [&staged, this](const std::string& path) -> GameObject* {
+        std::string_view p(path);
+        auto slash = p.find('/');
+        std::string_view first = p.substr(0, slash);
+        for (GameObject* r : staged.roots)
+            if (r->name() == first) {
+                if (slash == std::string_view::npos) return r;
+                if (Transform* t = r->transform().find(p.substr(slash + 1))) return &t->gameObject();
+            }
+        for (GameObject* r : engine_.sceneByHandle(0)->roots)
+            if (r->name() == first) {
+                if (slash == std::string_view::npos) return r;
+                if (Transform* t = r->transform().find(p.substr(slash + 1))) return &t->gameObject();
+            }
+        return nullptr;
+    };
+    std::string fatal;
+    if (!build(doc["objects"], staged, ctx, file, fatal)) {
+        Log::error("Failed to load scene '" + name + "': " + fatal);
+        return false; // staged objects are dropped without any callback
+    }
+    ctx.runDeferred();
+    lastErrors_ = ctx.errors.size();
+    for (auto& e : ctx.errors) Log::error(e);
+
+    // The old scene goes, then the new one becomes live.
+    int old = engine_.activeScene().handle;
+    engine_.unloadScene(old);
+    int h = engine_.newSceneHandle(name, buildIndex);
+    engine_.setActiveScene(h);
+    engine_.adopt(std::move(staged.objects), staged.roots, h, nullptr);
+    Log::info("Scene '" + name + "' loaded");
+    return true;
+}
+
+bool SceneManager::build(const Json& objects, Staged& out, ReadContext& ctx, const std::string& file,
+                         std::string& fatal) {
+    for (const auto& j : objects) {
+        GameObject* go = buildObject(j, out, nullptr, ctx, file, fatal, 0);
+        if (!go) return false;
+        out.roots.push_back(go);
+    }
+    return true;
+}
+
+GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
+                                      const std::string& file, std::string& fatal, int depth) {
+    if (depth > kMaxDepth) {
+        fatal = file + ": objects nested deeper than " + std::to_string(kMaxDepth);
+        return nullptr;
+    }
+    if (!j.is_object()) {
+        fatal = file + ": an object entry is " + detail::jsonKind(j) + ", not an object";
+        return nullptr;
+    }
+    GameObject* go = nullptr;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) {
+            fatal = file + ": \"template\" must be a name";
+            return nullptr;
+        }
+        std::string tname = j["template"].get<std::string>();
+        auto asset = loadTemplate(tname);
+        if (!asset) {
+            ctx.error(file + ": template '" + tname + "' not found");
+            go = nullptr;
+        } else {
+            // A template's own references are relative to its root.
+            ReadContext inner;
+            inner.deferReferences = true;
+            inner.loadTemplate = ctx.loadTemplate;
+            GameObject* rootHolder = nullptr;
+            inner.resolve = [&rootHolder, &ctx](const std::string& p) -> GameObject* {
+                if (!p.empty() && p[0] == '@') return resolveRelative(rootHolder, p);
+                return ctx.resolve ? ctx.resolve(p) : nullptr;
+            };
+            go = buildObject(asset->root, out, parent, inner, tname + ".json", fatal, depth + 1);
+            if (!go) return nullptr;
+            rootHolder = go;
+            inner.runDeferred();
+            for (auto& e : inner.errors) ctx.errors.push_back(e);
+        }
+        if (!go) {
+            out.objects.push_back(std::make_unique<GameObject>(j.value("name", tname)));
+            go = out.objects.back().get();
+            if (parent) {
+                go->transform().setParent(parent, false);
+            }
+        }
+    } else {
+        out.objects.push_back(std::make_unique<GameObject>("GameObject"));
+        go = out.objects.back().get();
+        if (parent) go->transform().setParent(parent, false);
+    }
+
+    const std::string objLabel = [&] {
+        std::string n = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : go->name();
+        return parent ? parent->gameObject().path() + "/" + n : n;
+    }();
+    auto where = [&](const std::string& what) { return file + ": object '" + objLabel + "'" + what; };
+
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        glm::vec3 vec;
+        if (key == "name") {
+            if (v.is_string())
+                go->setName(v.get<std::string>());
+            else
+                ctx.errors.push_back(where(", \"name\": expects a text"));
+        } else if (key == "tag") {
+            if (v.is_string())
+                go->setTag(v.get<std::string>());
+            else
+                ctx.errors.push_back(where(", \"tag\": expects a text"));
+        } else if (key == "layer") {
+            int l = v.is_number_integer() ? v.get<int>() : v.is_string() ? Layers::nameToLayer(v.get<std::string>()) : -1;
+            if (l < 0 || l > 31)
+                ctx.errors.push_back(where(", \"layer\": unknown layer " + v.dump()));
+            else
+                go->setLayer(l);
+        } else if (key == "active") {
+            if (v.is_boolean())
+                go->setActive(v.get<bool>());
+            else
+                ctx.errors.push_back(where(", \"active\": expects a boolean"));
+        } else if (key == "position" || key == "rotation" || key == "scale") {
+            if (!detail::readFloatArray(v, &vec[0], 3)) {
+                ctx.errors.push_back(where(", \"" + key + "\": expects [x, y, z]"));
+                continue;
+            }
+            if (key == "position")
+                go->transform().setLocalPosition(vec);
+            else if (key == "rotation")
+                go->transform().setLocalEulerAngles(vec);
+            else
+                go->transform().setLocalScale(vec);
+        } else if (key == "components" || key == "children" || key == "template") {
+            // below
+        } else {
+            ctx.errors.push_back(where(": unknown key \"" + key + "\""));
+        }
+    }
+
+    if (j.contains("components")) {
+        const Json& comps = j["components"];
+        if (!comps.is_array()) {
+            fatal = where(": \"components\" must be an array");
+            return nullptr;
+        }
+        for (const auto& cj : comps) {
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                fatal = where(": a component entry needs a \"type\" text");
+                return nullptr;
+            }
+            std::string type = cj["type"].get<std::string>();
+            const TypeInfo* ti = Registry::instance().find(type);
+            if (!ti || !ti->create) {
+                ctx.errors.push_back(where(": unknown component type '" + type + "'"));
+                continue;
+            }
+            // A template's component overrides a field of the same type already present.
+            Component* c = nullptr;
+            if (type == "Transform")
+                c = &go->transform();
+            else
+                c = &go->attach(ti->create());
+            for (auto f = cj.begin(); f != cj.end(); ++f) {
+                if (f.key() == "type") continue;
+                const FieldInfo* fi = Registry::instance().field(*ti, f.key());
+                ctx.where = where(", " + type + "." + f.key());
+                if (!fi) {
+                    ctx.errors.push_back(ctx.where + ": unknown field");
+                    continue;
+                }
+                std::size_t before = ctx.errors.size();
+                if (!fi->set(*c, f.value(), ctx) && ctx.errors.size() == before)
+                    ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " + detail::jsonKind(f.value()));
+            }
+            ctx.where.clear();
+        }
+    }
+
+    if (j.contains("children")) {
+        const Json& ch = j["children"];
+        if (!ch.is_array()) {
+            fatal = where(": \"children\" must be an array");
+            return nullptr;
+        }
+        for (const auto& cj : ch)
+            if (!buildObject(cj, out, &go->transform(), ctx, file, fatal, depth + 1)) return nullptr;
+    }
+    return go;
+}
+
+// ---------------------------------------------------------------- templates
+
+void SceneManager::addTemplate(const std::string& name, Json root) {
+    auto a = std::make_shared<TemplateAsset>();
+    a->name = name;
+    a->root = std::move(root);
+    std::lock_guard lock(templatesMutex_);
+    templates_[name] = std::move(a);
+}
+
+std::shared_ptr<const TemplateAsset> SceneManager::loadTemplate(const std::string& name) {
+    {
+        std::lock_guard lock(templatesMutex_);
+        auto it = templates_.find(name);
+        if (it != templates_.end()) return it->second;
+    }
+    // Template names are plain names inside content/templates.
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        Log::error("Template name refused: '" + name + "'");
+        return nullptr;
+    }
+    std::string err;
+    auto doc = readJsonFile(contentDir_ + "/templates/" + name + ".json", err);
+    if (!doc) {
+        Log::error("Template '" + name + "' not loaded: " + err);
+        return nullptr;
+    }
+    auto a = std::make_shared<TemplateAsset>();
+    a->name = name;
+    a->root = std::move(*doc);
+    std::lock_guard lock(templatesMutex_);
+    templates_[name] = a;
+    return a;
+}
+
+Json SceneManager::serialize(const GameObject& root) const {
+    WriteContext w;
+    w.reference = [&root](const GameObject* target) -> Json {
+        if (target == &root) return "@";
+        if (target->transform().isChildOf(root.transform())) {
+            std::string p = target->name();
+            for (const Transform* t = target->transform().parent(); t && t != &root.transform(); t = t->parent())
+                p = t->gameObject().name() + "/" + p;
+            return "@/" + p;
+        }
+        return target->path();
+    };
+    std::function<Json(const GameObject&)> write = [&](const GameObject& go) {
+        Json o;
+        o["name"] = go.name();
+        o["tag"] = go.tag();
+        o["layer"] = go.layer();
+        o["active"] = go.activeSelf();
+        o["position"] = Codec<glm::vec3>::write(go.transform().localPosition(), w);
+        o["rotation"] = Codec<glm::quat>::write(go.transform().localRotation(), w);
+        o["scale"] = Codec<glm::vec3>::write(go.transform().localScale(), w);
+        Json comps = Json::array();
+        for (auto& c : go.components()) {
+            if (c.get() == &go.transform() || c->isRemoving()) continue;
+            const TypeInfo* ti = Registry::instance().typeOf(*c);
+            if (!ti) continue;
+            Json cj;
+            cj["type"] = ti->name;
+            for (const FieldInfo* f : Registry::instance().fields(*ti)) cj[f->name] = f->get(*c, w);
+            comps.push_back(std::move(cj));
+        }
+        o["components"] = std::move(comps);
+        Json ch = Json::array();
+        for (Transform* t : go.transform().children()) ch.push_back(write(t->gameObject()));
+        o["children"] = std::move(ch);
+        return o;
+    };
+    return write(root);
+}
+
+GameObject* SceneManager::instantiate(const Template& t, Transform* parent) {
+    if (!t) {
+        Log::error("Instantiate: the template is empty");
+        return nullptr;
+    }
+    Json local;
+    const Json* root = nullptr;
+    std::string file;
+    if (t.asset) {
+        root = &t.asset->root;
+        file = t.asset->name + ".json";
+    } else {
+        local = serialize(*t.source);
+        local["name"] = t.source->name() + "(Clone)";
+        root = &local;
+        file = t.source->name();
+    }
+    Staged staged;
+    ReadContext ctx;
+    ctx.deferReferences = true;
+    ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };
+    GameObject* rootObj = nullptr;
+    ctx.resolve = [&rootObj, this](const std::string& p) -> GameObject* {
+        if (!p.empty() && p[0] == '@') return resolveRelative(rootObj, p);
+        return engine_.findByPath(p);
+    };
+    std::string fatal;
+    rootObj = buildObject(*root, staged, nullptr, ctx, file, fatal, 0);
+    if (!rootObj) {
+        Log::error("Instantiate failed: " + fatal);
+        return nullptr;
+    }
+    ctx.runDeferred();
+    for (auto& e : ctx.errors) Log::error(e);
+    if (parent) {
+        // Keep the template's local pose under the parent.
+    }
+    engine_.adopt(std::move(staged.objects), {rootObj},
+                  parent ? parent->gameObject().sceneHandle() : engine_.activeScene().handle, parent);
+    return rootObj;
+}
+
+GameObject* SceneManager::instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                                      Transform* parent) {
+    if (!t) {
+        Log::error("Instantiate: the template is empty");
+        return nullptr;
+    }
+    // The pose is set before the object becomes live, so creation callbacks see it.
+    Template copy = t;
+    Json local;
+    if (t.asset) {
+        local = t.asset->root;
+    } else {
+        local = serialize(*t.source);
+        local["name"] = t.source->name() + "(Clone)";
+    }
+    glm::vec3 lp = position;
+    glm::quat lr = rotation;
+    if (parent) {
+        lp = parent->inverseTransformPoint(position);
+        lr = glm::inverse(parent->rotation()) * rotation;
+    }
+    WriteContext w;
+    local["position"] = Codec<glm::vec3>::write(lp, w);
+    local["rotation"] = Codec<glm::quat>::write(lr, w);
+    auto asset = std::make_shared<TemplateAsset>();
+    asset->name = t.asset ? t.asset->name : t.source->name();
+    asset->root = std::move(local);
+    Template posed;
+    posed.asset = asset;
+    posed.name = asset->name;
+    return instantiate(posed, parent);
+}
+
+GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+    return Engine::current().scenes().instantiate(t, position, rotation, parent);
+}
+void Destroy(GameObject& go, float delay) { Engine::current().destroy(go, delay); }
+void Destroy(Component& c, float delay) { Engine::current().destroy(c, delay); }
+
+} // namespace talon
