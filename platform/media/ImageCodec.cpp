@@ -48,18 +48,25 @@ struct PngSession {
     std::size_t size = 0;
     std::size_t pos = 0;
     std::jmp_buf jump;
-    char message[200] = {};
+    char message[300] = {};
+    char warning[100] = {}; // libpng explains some errors only in a warning just before
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
 
 [[noreturn]] void pngFail(png_structp png, png_const_charp message) {
     auto* s = static_cast<PngSession*>(png_get_error_ptr(png));
-    std::snprintf(s->message, sizeof s->message, "PNG: %s", message ? message : "error");
+    if (s->warning[0])
+        std::snprintf(s->message, sizeof s->message, "PNG: %s (%s)", message ? message : "error", s->warning);
+    else
+        std::snprintf(s->message, sizeof s->message, "PNG: %s", message ? message : "error");
     std::longjmp(s->jump, 1);
 }
 
-void pngWarn(png_structp, png_const_charp) {}
+void pngWarn(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngSession*>(png_get_error_ptr(png));
+    if (!s->warning[0] && message) std::snprintf(s->warning, sizeof s->warning, "%s", message);
+}
 
 void pngRead(png_structp png, png_bytep out, std::size_t count) {
     auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
