@@ -91,9 +91,10 @@ XmlParseResult XmlDocument::parse(std::string_view text, const XmlLimits& limits
     // parse_default is cdata, escapes (predefined entities and character references only),
     // attribute whitespace normalisation and end-of-line handling. parse_doctype stays off,
     // so a DOCTYPE and its internal subset are skipped unread; comments, processing
-    // instructions and the declaration are dropped.
+    // instructions and the declaration are dropped. parse_fragment only makes pugixml keep
+    // text outside the root, which it would otherwise drop unseen; the checks below refuse it.
     constexpr unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute |
-                                 pugi::parse_eol;
+                                 pugi::parse_eol | pugi::parse_fragment;
     try {
         pugi::xml_document doc;
         const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
