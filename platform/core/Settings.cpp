@@ -59,6 +59,9 @@ std::optional<bool> asBool(const json& v) {
     return std::nullopt;
 }
 
+// Outside text may not be valid UTF-8; the log shows it with replacement characters.
+std::string shown(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 const char* typeName(const json& v) {
     if (v.is_boolean()) return "boolean";
     if (v.is_number_integer()) return "integer";
@@ -156,8 +159,8 @@ bool Settings::merge(const std::string& key, json value, const char* source) {
     }
     auto coerced = coerce(*def, value);
     if (!coerced) {
-        Log::warning(logLine("settings: ", source, " value ", value.dump(), " for \"", key, "\" is not a ",
-                             typeName(*def), "; keeping ", values_[key].dump()));
+        Log::warning(logLine("settings: ", source, " value ", shown(value), " for \"", key, "\" is not a ",
+                             typeName(*def), "; keeping ", shown(values_[key])));
         return false;
     }
     values_[key] = std::move(*coerced);
@@ -175,7 +178,7 @@ std::string Settings::getString(std::string_view key, std::string_view def) cons
     const json* v = find(key);
     if (!v) return std::string(def);
     if (v->is_string()) return v->get<std::string>();
-    if (v->is_boolean() || v->is_number()) return v->dump();
+    if (v->is_boolean() || v->is_number()) return shown(*v);
     return std::string(def);
 }
 

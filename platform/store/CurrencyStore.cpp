@@ -59,7 +59,7 @@ void CurrencyStore::load(int startingCoins) {
 
 void CurrencyStore::save() {
     nlohmann::json record = {{"balances", balances_}, {"consumables", consumables_}};
-    prefs_.setString(recordKey, record.dump());
+    prefs_.setString(recordKey, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     prefs_.flush();
 }
 
@@ -82,6 +82,60 @@ void CurrencyStore::set(std::string_view currency, int value) {
         it->second = value;
     }
     save();
+}
+
+bool CurrencyStore::loadCatalog(const nlohmann::json& catalog) {
+    using nlohmann::json;
+    auto text = [](const json& entry, const char* member, bool required) -> std::optional<std::string> {
+        auto it = entry.find(member);
+        if (it == entry.end()) return required ? std::nullopt : std::optional<std::string>("");
+        if (!it->is_string() || (required && it->get_ref<const std::string&>().empty())) return std::nullopt;
+        return it->get<std::string>();
+    };
+    auto count = [](const json& entry, const char* member, int def) -> std::optional<int> {
+        auto it = entry.find(member);
+        if (it == entry.end()) return def;
+        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > INT_MAX) return std::nullopt;
+        return it->get<int>();
+    };
+    if (!catalog.is_object()) {
+        Log::error("currency store: catalog is not a JSON object; ignored");
+        return false;
+    }
+    std::size_t dropped = 0;
+    const json none = json::array();
+    const json& items = catalog.contains("items") ? catalog["items"] : none;
+    const json& products = catalog.contains("consumables") ? catalog["consumables"] : none;
+    if (!items.is_array() || !products.is_array()) {
+        Log::error("currency store: catalog \"items\" and \"consumables\" must be lists; ignored");
+        return false;
+    }
+    for (const auto& entry : items) {
+        auto name = entry.is_object() ? text(entry, "name", true) : std::nullopt;
+        auto group = entry.is_object() ? text(entry, "group", false) : std::nullopt;
+        if (!name || !group) {
+            ++dropped;
+            continue;
+        }
+        addShopItem(std::move(*name), std::move(*group));
+    }
+    for (const auto& entry : products) {
+        if (!entry.is_object()) {
+            ++dropped;
+            continue;
+        }
+        auto id = text(entry, "id", true);
+        auto currency = text(entry, "currency", false);
+        auto price = count(entry, "price", -1);
+        auto uses = count(entry, "usageCount", 1);
+        if (!id || !currency || !price || *price < 0 || !uses) {
+            ++dropped;
+            continue;
+        }
+        addConsumable({std::move(*id), currency->empty() ? coins : std::move(*currency), *price, *uses});
+    }
+    if (dropped > 0) Log::warning(logLine("currency store: dropped ", dropped, " malformed catalog entries"));
+    return dropped == 0;
 }
 
 int CurrencyStore::addShopItem(std::string name, std::string group) {

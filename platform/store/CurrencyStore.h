@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ public:
     // Adds a signed amount (negative spends; the caller checks affordability).
     void add(std::string_view currency, int amount);
     void set(std::string_view currency, int value);
+
+    // Adds the shop items and products of a catalog (content data):
+    //   {"items": [{"name": "NestRock", "group": "nests"}, ...],
+    //    "consumables": [{"id": "AttackPack3", "price": 300, "usageCount": 3, "currency": "coins"}, ...]}
+    // Malformed entries are dropped with a log line; returns false if any was.
+    bool loadCatalog(const nlohmann::json& catalog);
 
     // Shop items are configured by the game (from content), in order.
     int addShopItem(std::string name, std::string group = {});

@@ -1,6 +1,7 @@
 // The persistent preference store: text keys to integers, floats and texts.
 // Reads and writes go to an in-memory map, so a write is visible at once; the map's
 // changes reach SQLite (WAL) in one transaction per frame through commitFrame().
+// Used from the frame loop's thread only.
 #pragma once
 #include <filesystem>
 #include <functional>
