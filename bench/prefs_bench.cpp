@@ -30,14 +30,18 @@ void FrameOf100WritesAndCommit(benchmark::State& state) {
     BenchDir dir;
     PreferenceStore store(dir.path / "prefs.db");
     std::vector<std::string> keys;
-    for (int i = 0; i < 100; ++i) keys.push_back("key_" + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        keys.push_back("key_" + std::to_string(i));
     int frame = 0;
     for (auto _ : state) {
         ++frame;
         for (int i = 0; i < 100; ++i) {
-            if (i < 60) store.setInt(keys[i], frame + i);
-            else if (i < 80) store.setFloat(keys[i], static_cast<float>(frame) * 0.5f);
-            else store.setString(keys[i], "value " + std::to_string(frame));
+            if (i < 60)
+                store.setInt(keys[i], frame + i);
+            else if (i < 80)
+                store.setFloat(keys[i], static_cast<float>(frame) * 0.5f);
+            else
+                store.setString(keys[i], "value " + std::to_string(frame));
         }
         store.commitFrame();
     }
@@ -50,7 +54,8 @@ void CoinChangeWithFlush(benchmark::State& state) {
     BenchDir dir;
     PreferenceStore store(dir.path / "prefs.db");
     CurrencyStore wallet(store);
-    for (auto _ : state) wallet.add(CurrencyStore::coins, 1);
+    for (auto _ : state)
+        wallet.add(CurrencyStore::coins, 1);
 }
 BENCHMARK(CoinChangeWithFlush)->Unit(benchmark::kMicrosecond);
 

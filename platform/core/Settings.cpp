@@ -49,7 +49,8 @@ std::optional<double> asNumber(const json& v) {
 
 std::optional<bool> asBool(const json& v) {
     if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer() && (v.get<long long>() == 0 || v.get<long long>() == 1)) return v.get<long long>() == 1;
+    if (v.is_number_integer() && (v.get<long long>() == 0 || v.get<long long>() == 1))
+        return v.get<long long>() == 1;
     if (v.is_string()) {
         std::string s = v.get<std::string>();
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -60,7 +61,9 @@ std::optional<bool> asBool(const json& v) {
 }
 
 // Outside text may not be valid UTF-8; the log shows it with replacement characters.
-std::string shown(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string shown(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 const char* typeName(const json& v) {
     if (v.is_boolean()) return "boolean";
@@ -94,12 +97,14 @@ std::filesystem::path Settings::defaultsFile() {
     return dir / "settings.json";
 }
 
-Settings Settings::load(const std::filesystem::path& defaults, const std::optional<std::filesystem::path>& userFile,
+Settings Settings::load(const std::filesystem::path& defaults,
+                        const std::optional<std::filesystem::path>& userFile,
                         const std::vector<std::string>& overrides) {
     Settings s;
     s.loadDefaults(defaults);
     if (userFile) s.loadUserFile(*userFile);
-    for (const auto& o : overrides) s.applyOverride(o);
+    for (const auto& o : overrides)
+        s.applyOverride(o);
     return s;
 }
 
@@ -119,7 +124,8 @@ std::optional<json> Settings::readObject(const std::filesystem::path& file, cons
         }
         return parsed;
     } catch (const json::exception& e) {
-        Log::error(logLine("settings: ", what, " ", file.string(), " is malformed (", e.what(), "); ignored"));
+        Log::error(
+            logLine("settings: ", what, " ", file.string(), " is malformed (", e.what(), "); ignored"));
         return std::nullopt;
     }
 }
@@ -137,7 +143,8 @@ bool Settings::loadDefaults(const std::filesystem::path& file) {
 bool Settings::loadUserFile(const std::filesystem::path& file) {
     auto obj = readObject(file, "user file");
     if (!obj) return false;
-    for (auto& [key, value] : obj->items()) merge(key, value, "user file");
+    for (auto& [key, value] : obj->items())
+        merge(key, value, "user file");
     return true;
 }
 
@@ -172,7 +179,9 @@ const json* Settings::find(std::string_view key) const {
     return it == values_.end() ? nullptr : &*it;
 }
 
-bool Settings::has(std::string_view key) const { return find(key) != nullptr; }
+bool Settings::has(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 std::string Settings::getString(std::string_view key, std::string_view def) const {
     const json* v = find(key);
@@ -204,7 +213,11 @@ Settings::~Settings() {
     if (currentSettings == this) currentSettings = nullptr;
 }
 
-Settings* Settings::current() { return currentSettings; }
-void Settings::setCurrent(Settings* settings) { currentSettings = settings; }
+Settings* Settings::current() {
+    return currentSettings;
+}
+void Settings::setCurrent(Settings* settings) {
+    currentSettings = settings;
+}
 
 } // namespace talon

@@ -12,7 +12,7 @@
 namespace talon {
 
 class Settings {
-public:
+  public:
     Settings() = default;
     Settings(const Settings&) = default;
     Settings& operator=(const Settings&) = default;
@@ -22,7 +22,8 @@ public:
     static std::filesystem::path defaultsFile();
 
     // Defaults, then the user file (if given), then the overrides.
-    static Settings load(const std::filesystem::path& defaults, const std::optional<std::filesystem::path>& userFile,
+    static Settings load(const std::filesystem::path& defaults,
+                         const std::optional<std::filesystem::path>& userFile,
                          const std::vector<std::string>& overrides);
 
     // Each returns false, with a log line, when its input is unusable; the values
@@ -45,7 +46,7 @@ public:
     static Settings* current();
     static void setCurrent(Settings* settings);
 
-private:
+  private:
     static std::optional<nlohmann::json> readObject(const std::filesystem::path& file, const char* what);
     bool merge(const std::string& key, nlohmann::json value, const char* source);
     const nlohmann::json* find(std::string_view key) const;

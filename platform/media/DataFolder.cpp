@@ -155,7 +155,11 @@ bool DataFolder::exists(std::string_view name) const {
     return path && fs::is_regular_file(*path, ec);
 }
 
-DataFolder* DataFolder::current() { return currentFolder; }
-void DataFolder::setCurrent(DataFolder* folder) { currentFolder = folder; }
+DataFolder* DataFolder::current() {
+    return currentFolder;
+}
+void DataFolder::setCurrent(DataFolder* folder) {
+    currentFolder = folder;
+}
 
 } // namespace talon

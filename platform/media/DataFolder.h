@@ -10,7 +10,7 @@
 namespace talon {
 
 class DataFolder {
-public:
+  public:
     // An explicit root (from --data-dir or the "dataDir" setting).
     explicit DataFolder(std::filesystem::path root);
 
@@ -38,7 +38,7 @@ public:
     static DataFolder* current();
     static void setCurrent(DataFolder* folder);
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -13,16 +13,20 @@ namespace {
 
 CurrencyStore* currentStore = nullptr;
 
-int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+int clampToInt(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
 
 // Copies the integer members of a JSON object; anything else is dropped and counted.
-std::size_t readCounts(const nlohmann::json& record, const char* member, std::map<std::string, int, std::less<>>& out) {
+std::size_t readCounts(const nlohmann::json& record, const char* member,
+                       std::map<std::string, int, std::less<>>& out) {
     auto it = record.find(member);
     if (it == record.end()) return 0;
     if (!it->is_object()) return 1;
     std::size_t dropped = 0;
     for (const auto& [name, value] : it->items()) {
-        if (value.is_number_integer() && value.get<long long>() >= INT_MIN && value.get<long long>() <= INT_MAX) {
+        if (value.is_number_integer() && value.get<long long>() >= INT_MIN &&
+            value.get<long long>() <= INT_MAX) {
             out[name] = value.get<int>();
         } else {
             ++dropped;
@@ -33,14 +37,20 @@ std::size_t readCounts(const nlohmann::json& record, const char* member, std::ma
 
 } // namespace
 
-CurrencyStore::CurrencyStore(PreferenceStore& prefs, int startingCoins) : prefs_(prefs) { load(startingCoins); }
+CurrencyStore::CurrencyStore(PreferenceStore& prefs, int startingCoins) : prefs_(prefs) {
+    load(startingCoins);
+}
 
 CurrencyStore::~CurrencyStore() {
     if (currentStore == this) currentStore = nullptr;
 }
 
-CurrencyStore* CurrencyStore::current() { return currentStore; }
-void CurrencyStore::setCurrent(CurrencyStore* store) { currentStore = store; }
+CurrencyStore* CurrencyStore::current() {
+    return currentStore;
+}
+void CurrencyStore::setCurrent(CurrencyStore* store) {
+    currentStore = store;
+}
 
 void CurrencyStore::load(int startingCoins) {
     balances_ = {{coins, startingCoins}};
@@ -49,12 +59,14 @@ void CurrencyStore::load(int startingCoins) {
     if (text.empty()) return;
     nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
     if (record.is_discarded() || !record.is_object()) {
-        Log::error(logLine("currency store: saved record is not a JSON object; starting with ", startingCoins, " ",
-                           coins));
+        Log::error(logLine("currency store: saved record is not a JSON object; starting with ", startingCoins,
+                           " ", coins));
         return;
     }
-    std::size_t dropped = readCounts(record, "balances", balances_) + readCounts(record, "consumables", consumables_);
-    if (dropped > 0) Log::warning(logLine("currency store: dropped ", dropped, " malformed entries of the saved record"));
+    std::size_t dropped =
+        readCounts(record, "balances", balances_) + readCounts(record, "consumables", consumables_);
+    if (dropped > 0)
+        Log::warning(logLine("currency store: dropped ", dropped, " malformed entries of the saved record"));
 }
 
 void CurrencyStore::save() {
@@ -95,7 +107,8 @@ bool CurrencyStore::loadCatalog(const nlohmann::json& catalog) {
     auto count = [](const json& entry, const char* member, int def) -> std::optional<int> {
         auto it = entry.find(member);
         if (it == entry.end()) return def;
-        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > INT_MAX) return std::nullopt;
+        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > INT_MAX)
+            return std::nullopt;
         return it->get<int>();
     };
     if (!catalog.is_object()) {
@@ -159,7 +172,8 @@ std::optional<int> CurrencyStore::shopItemIndex(std::string_view name, std::stri
 }
 
 void CurrencyStore::addConsumable(ConsumableProduct product) {
-    auto it = std::find_if(products_.begin(), products_.end(), [&](const auto& p) { return p.id == product.id; });
+    auto it =
+        std::find_if(products_.begin(), products_.end(), [&](const auto& p) { return p.id == product.id; });
     if (it != products_.end()) {
         *it = std::move(product);
     } else {
@@ -186,7 +200,8 @@ bool CurrencyStore::buyConsumable(std::string_view productId) {
     save();
     // A copy, so that a listener may subscribe or unsubscribe while it runs.
     auto listeners = listeners_;
-    for (auto& [id, listener] : listeners) listener(bought);
+    for (auto& [id, listener] : listeners)
+        listener(bought);
     return true;
 }
 

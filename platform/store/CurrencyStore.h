@@ -28,7 +28,7 @@ struct ConsumableProduct {
 };
 
 class CurrencyStore {
-public:
+  public:
     static constexpr const char* recordKey = "data";
     static constexpr const char* coins = "coins";
 
@@ -76,7 +76,7 @@ public:
     static CurrencyStore* current();
     static void setCurrent(CurrencyStore* store);
 
-private:
+  private:
     void load(int startingCoins);
     void save();
 

@@ -21,10 +21,16 @@ namespace {
 
 PreferenceStore* currentStore = nullptr;
 
-int primary(int rc) { return rc & 0xff; }
-bool isCorruption(int rc) { return primary(rc) == SQLITE_CORRUPT || primary(rc) == SQLITE_NOTADB; }
+int primary(int rc) {
+    return rc & 0xff;
+}
+bool isCorruption(int rc) {
+    return primary(rc) == SQLITE_CORRUPT || primary(rc) == SQLITE_NOTADB;
+}
 
-int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 // Runs a statement that yields one text (a pragma) and returns its result code.
 int queryText(sqlite3* db, const char* sql, std::string& out) {
@@ -71,7 +77,9 @@ PreferenceStore::PreferenceStore(const DataFolder& folder) : file_(folder.root()
     open();
 }
 
-PreferenceStore::PreferenceStore(fs::path file) : file_(std::move(file)) { open(); }
+PreferenceStore::PreferenceStore(fs::path file) : file_(std::move(file)) {
+    open();
+}
 
 PreferenceStore::~PreferenceStore() {
     commitFrame();
@@ -79,8 +87,12 @@ PreferenceStore::~PreferenceStore() {
     if (currentStore == this) currentStore = nullptr;
 }
 
-PreferenceStore* PreferenceStore::current() { return currentStore; }
-void PreferenceStore::setCurrent(PreferenceStore* store) { currentStore = store; }
+PreferenceStore* PreferenceStore::current() {
+    return currentStore;
+}
+void PreferenceStore::setCurrent(PreferenceStore* store) {
+    currentStore = store;
+}
 
 // --- reads and writes (memory only) ---
 
@@ -104,7 +116,9 @@ std::string PreferenceStore::getString(std::string_view key, std::string_view de
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string(def);
 }
 
-bool PreferenceStore::hasKey(std::string_view key) const { return find(key) != nullptr; }
+bool PreferenceStore::hasKey(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 void PreferenceStore::set(std::string_view key, Value value) {
     auto it = values_.find(key);
@@ -116,9 +130,15 @@ void PreferenceStore::set(std::string_view key, Value value) {
     if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
-void PreferenceStore::setInt(std::string_view key, int value) { set(key, value); }
-void PreferenceStore::setFloat(std::string_view key, float value) { set(key, value); }
-void PreferenceStore::setString(std::string_view key, std::string_view value) { set(key, std::string(value)); }
+void PreferenceStore::setInt(std::string_view key, int value) {
+    set(key, value);
+}
+void PreferenceStore::setFloat(std::string_view key, float value) {
+    set(key, value);
+}
+void PreferenceStore::setString(std::string_view key, std::string_view value) {
+    set(key, std::string(value));
+}
 
 void PreferenceStore::deleteKey(std::string_view key) {
     auto it = values_.find(key);
@@ -154,13 +174,14 @@ void PreferenceStore::open() {
 PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
     values_.clear();
     const bool existed = present(file_);
-    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(file_.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // A damaged file or one that cannot be used is moved aside; a problem of the
     // surroundings (disk full, no permission on the folder) is not the file's fault.
     auto failure = [&](int code, bool schemaProblem = false) {
         reason = errorText(db_, code);
-        bool fileAtFault = isCorruption(code) || schemaProblem || (existed && primary(code) == SQLITE_CANTOPEN);
+        bool fileAtFault =
+            isCorruption(code) || schemaProblem || (existed && primary(code) == SQLITE_CANTOPEN);
         return fileAtFault ? OpenResult::Corrupt : OpenResult::Failed;
     };
     if (rc != SQLITE_OK) return failure(rc);
@@ -169,7 +190,9 @@ PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
     std::string mode;
     if (rc = queryText(db_, "PRAGMA journal_mode=WAL", mode); rc != SQLITE_OK) return failure(rc);
     wal_ = mode == "wal";
-    if (!wal_) Log::warning(logLine("preference store: no WAL on this file system (", mode, "); syncing every commit"));
+    if (!wal_)
+        Log::warning(
+            logLine("preference store: no WAL on this file system (", mode, "); syncing every commit"));
     if (rc = exec(db_, wal_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL"); rc != SQLITE_OK)
         return failure(rc);
 
@@ -180,15 +203,17 @@ PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
         return OpenResult::Corrupt;
     }
 
-    rc = exec(db_, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+    rc = exec(
+        db_,
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
     if (rc != SQLITE_OK) return failure(rc, primary(rc) == SQLITE_ERROR);
     // The value column has no declared type, so each value keeps the storage class it
     // was written with (INTEGER, REAL or TEXT) and that is the key's type.
     rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)", -1,
                             SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &remove_,
-                                nullptr);
+        rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                                &remove_, nullptr);
     if (rc != SQLITE_OK) return failure(rc, primary(rc) == SQLITE_ERROR);
 
     sqlite3_stmt* select = nullptr;
@@ -213,16 +238,20 @@ PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
             break;
         case SQLITE_TEXT: {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-            values_.insert_or_assign(std::move(key),
-                                     std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 1))));
+            values_.insert_or_assign(
+                std::move(key),
+                std::string(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 1))));
             break;
         }
-        default: ++dropped; break;
+        default:
+            ++dropped;
+            break;
         }
     }
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) return failure(rc);
-    if (dropped > 0) Log::warning(logLine("preference store: dropped ", dropped, " stored values of no known type"));
+    if (dropped > 0)
+        Log::warning(logLine("preference store: dropped ", dropped, " stored values of no known type"));
     return OpenResult::Ok;
 }
 
@@ -243,17 +272,18 @@ void PreferenceStore::moveAside(const std::string& reason) {
     std::error_code ec;
     fs::rename(file_, aside, ec);
     if (ec) {
-        Log::error(logLine("preference store: ", file_.string(), " is unusable (", reason, ") and cannot be moved aside: ",
-                           ec.message()));
+        Log::error(logLine("preference store: ", file_.string(), " is unusable (", reason,
+                           ") and cannot be moved aside: ", ec.message()));
         return;
     }
     // The journal belongs to the old file: replaying it into a fresh one would be wrong.
     for (const char* suffix : {"-wal", "-journal"}) {
-        if (present(withSuffix(file_, suffix))) fs::rename(withSuffix(file_, suffix), withSuffix(aside, suffix), ec);
+        if (present(withSuffix(file_, suffix)))
+            fs::rename(withSuffix(file_, suffix), withSuffix(aside, suffix), ec);
     }
     fs::remove(withSuffix(file_, "-shm"), ec);
-    Log::error(logLine("preference store: ", file_.filename().string(), " is corrupt (", reason, "); moved aside to ",
-                       aside.filename().string(), ", starting fresh"));
+    Log::error(logLine("preference store: ", file_.filename().string(), " is corrupt (", reason,
+                       "); moved aside to ", aside.filename().string(), ", starting fresh"));
 }
 
 int PreferenceStore::writePending(bool durable) {
@@ -310,7 +340,8 @@ void PreferenceStore::commit(bool durable) {
         values_ = std::move(held);
         if (rc == SQLITE_OK) {
             dirty_.clear();
-            for (const auto& entry : values_) dirty_.insert(entry.first);
+            for (const auto& entry : values_)
+                dirty_.insert(entry.first);
             wipePending_ = false;
             rc = writePending(true);
         }

@@ -19,7 +19,7 @@ namespace talon {
 class DataFolder;
 
 class PreferenceStore {
-public:
+  public:
     // One key holds one value of one type; writing another type replaces it.
     using Value = std::variant<int, float, std::string>;
 
@@ -67,7 +67,7 @@ public:
     static PreferenceStore* current();
     static void setCurrent(PreferenceStore* store);
 
-private:
+  private:
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -94,8 +94,8 @@ private:
     KeySet dirty_;             // keys changed since the last commit (absent from values_: deleted)
     bool wipePending_ = false; // deleteAll since the last commit
     bool wal_ = false;
-    bool failing_ = false;     // the last commit failed (log once per streak)
-    std::string reason_;       // why the last commit failed
+    bool failing_ = false; // the last commit failed (log once per streak)
+    std::string reason_;   // why the last commit failed
 };
 
 } // namespace talon

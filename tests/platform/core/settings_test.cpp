@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace talon;
-using talon::test::TempDir;
 using nlohmann::json;
+using talon::test::TempDir;
 
 namespace {
 
@@ -29,11 +29,12 @@ TEST_F(SettingsFixture, LaterLayersReplaceSingleKeys) {
     write(user, R"({"startingCoins": 100, "packageId": "org.example.user",
                     // comments are allowed in the user file
                     "laterKey": {"nested": 1}})");
-    Settings s = Settings::load(defaults, user, {"packageId=org.example.cli", "adTestMode=false", "volume=0.25",
-                                                 "newKey=7", "empty="});
+    Settings s = Settings::load(
+        defaults, user,
+        {"packageId=org.example.cli", "adTestMode=false", "volume=0.25", "newKey=7", "empty="});
     EXPECT_EQ(s.getString("packageId"), "org.example.cli"); // override over user file
-    EXPECT_EQ(s.getInt("startingCoins"), 100);             // user file over defaults
-    EXPECT_EQ(s.getString("reachability"), "auto");        // defaults
+    EXPECT_EQ(s.getInt("startingCoins"), 100);              // user file over defaults
+    EXPECT_EQ(s.getString("reachability"), "auto");         // defaults
     EXPECT_FALSE(s.getBool("adTestMode", true));
     EXPECT_FLOAT_EQ(s.getFloat("volume"), 0.25f);
     EXPECT_EQ(s.values().at("laterKey"), json({{"nested", 1}})); // unknown keys are kept
@@ -82,9 +83,12 @@ TEST(Settings, ShippedDefaultsHoldNoAccountIdentifiers) {
     Settings s;
     ASSERT_TRUE(s.loadDefaults(Settings::defaultsFile()));
     const std::pair<const char*, json> expected[] = {
-        {"configServer", ""}, {"packageId", "org.talon.game"}, {"storeHost", ""},     {"developerId", ""},
-        {"adTestMode", true}, {"startingCoins", 0},            {"dataDir", ""},       {"reachability", "auto"},
+        {"configServer", ""},      {"packageId", "org.talon.game"},
+        {"storeHost", ""},         {"developerId", ""},
+        {"adTestMode", true},      {"startingCoins", 0},
+        {"dataDir", ""},           {"reachability", "auto"},
         {"rayHitsTriggers", true},
     };
-    for (const auto& [key, value] : expected) EXPECT_EQ(s.values().value(key, json()), value) << key;
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(s.values().value(key, json()), value) << key;
 }

@@ -13,9 +13,21 @@ TEST(DataFolder, RefusesAnythingButAPlainFileName) {
     TempDir dir;
     DataFolder folder(dir / "data");
     const std::string refused[] = {
-        "",          "..",         "../escape.png", "a/../../b", "sub/file.png", "/etc/passwd",
-        "a\\b.png",  ".",          "x..y",          std::string("nul\0.png", 8), "line\nbreak",
-        "tab\there", "bell\x07",   "del\x7f",       std::string(201, 'n'),
+        "",
+        "..",
+        "../escape.png",
+        "a/../../b",
+        "sub/file.png",
+        "/etc/passwd",
+        "a\\b.png",
+        ".",
+        "x..y",
+        std::string("nul\0.png", 8),
+        "line\nbreak",
+        "tab\there",
+        "bell\x07",
+        "del\x7f",
+        std::string(201, 'n'),
     };
     for (const auto& name : refused) {
         SCOPED_TRACE(testing::PrintToString(name));
@@ -52,7 +64,8 @@ TEST(DataFolder, WritesReplaceWholeFilesAndCreateTheRoot) {
 
     // No temporary file is left beside the result.
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder.root())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder.root()))
+        names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"promo_0.png"});
 }
 
@@ -64,8 +77,10 @@ TEST(DataFolder, RootComesFromTheExplicitDirectoryThenXdgThenHome) {
             if (const char* v = std::getenv(n)) value = v;
         }
         ~SavedEnv() {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     } xdg("XDG_DATA_HOME"), home("HOME");
 

@@ -45,8 +45,10 @@ TEST_F(CurrencyFixture, EveryChangeIsSavedAndCommittedAtOnce) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.add) wallet.add("coins", s.amount);
-        else wallet.set("coins", s.amount);
+        if (s.add)
+            wallet.add("coins", s.amount);
+        else
+            wallet.set("coins", s.amount);
         EXPECT_EQ(wallet.balance("coins"), s.expected);
         EXPECT_EQ(balanceOnDisk(), s.expected); // no commitFrame needed
     }
@@ -147,7 +149,8 @@ TEST_F(CurrencyFixture, CatalogConfiguresItemsAndProductsAndDropsMalformedEntrie
     EXPECT_TRUE(Log::capture().contains("dropped 6 malformed catalog entries"));
     EXPECT_EQ(wallet.shopItemIndex("NestTree", "nests"), 1);
     EXPECT_EQ(wallet.allShopItems().size(), 2u);
-    for (const char* id : {"Negative", "Textual", "NoPrice"}) EXPECT_EQ(wallet.product(id), nullptr) << id;
+    for (const char* id : {"Negative", "Textual", "NoPrice"})
+        EXPECT_EQ(wallet.product(id), nullptr) << id;
     ASSERT_NE(wallet.product("AttackPack3"), nullptr);
     EXPECT_EQ(wallet.product("AttackPack3")->currency, "coins");
     EXPECT_TRUE(wallet.buyConsumable("AttackPack3"));

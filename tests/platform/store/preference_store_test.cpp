@@ -78,18 +78,20 @@ TEST(PreferenceStore, WritesAreVisibleAtOnceAndPersistAcrossReopen) {
 
 TEST(PreferenceStore, KeysAndValuesWithSqlMetacharactersAreStoredLiterally) {
     const std::vector<std::string> keys = {
-        "it's",   "\"quoted\"",      "'); DROP TABLE prefs; --", "a%b_c*", "semi;colon", "",
-        "?1",     "Ünïcödé ключ",    std::string("nul\0inside", 10), "back\\slash",
+        "it's", "\"quoted\"",   "'); DROP TABLE prefs; --",     "a%b_c*",      "semi;colon", "",
+        "?1",   "Ünïcödé ключ", std::string("nul\0inside", 10), "back\\slash",
     };
     TempDir dir;
     {
         PreferenceStore store(dir / "prefs.db");
-        for (const auto& key : keys) store.setString(key, "value of " + key + " ' \" ;");
+        for (const auto& key : keys)
+            store.setString(key, "value of " + key + " ' \" ;");
         store.commitFrame();
     }
     PreferenceStore store(dir / "prefs.db");
     EXPECT_EQ(store.size(), keys.size());
-    for (const auto& key : keys) EXPECT_EQ(store.getString(key), "value of " + key + " ' \" ;") << key;
+    for (const auto& key : keys)
+        EXPECT_EQ(store.getString(key), "value of " + key + " ' \" ;") << key;
     EXPECT_FALSE(store.hasKey("nul")); // the key is not cut at the NUL
 }
 
@@ -128,7 +130,8 @@ constexpr int keysPerFrame = 40;
     for (int frame = first;; ++frame) {
         for (int k = 0; k < keysPerFrame; ++k) {
             store.setInt("k" + std::to_string(k), frame);
-            store.setString("s" + std::to_string(k), std::string(300, 'a' + frame % 26) + std::to_string(frame));
+            store.setString("s" + std::to_string(k),
+                            std::string(300, 'a' + frame % 26) + std::to_string(frame));
         }
         store.setInt("frame", frame);
         // The previous frame is reported just before this one commits, so that the
@@ -171,7 +174,8 @@ TEST(PreferenceStoreCrash, KillDuringWritesKeepsEveryCommittedFrame) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        for (int f; (f = nextReport(fds[0])) >= 0;) last = f; // reports that raced the kill
+        for (int f; (f = nextReport(fds[0])) >= 0;)
+            last = f; // reports that raced the kill
         ::close(fds[0]);
 
         Log::capture().clear();
@@ -198,11 +202,13 @@ TEST(PreferenceStore, UnreadableFileIsMovedAsideKeptAndReplacedByAFreshStore) {
     std::string damaged;
     {
         PreferenceStore store(file);
-        for (int i = 0; i < 300; ++i) store.setString("key" + std::to_string(i), std::string(100, 'v'));
+        for (int i = 0; i < 300; ++i)
+            store.setString("key" + std::to_string(i), std::string(100, 'v'));
     }
     damaged = readBytes(file);
     ASSERT_GT(damaged.size(), 8192u);
-    for (std::size_t i = 4096; i < damaged.size(); ++i) damaged[i] = static_cast<char>(0xA5 ^ (i * 31));
+    for (std::size_t i = 4096; i < damaged.size(); ++i)
+        damaged[i] = static_cast<char>(0xA5 ^ (i * 31));
 
     struct Case {
         const char* what;
