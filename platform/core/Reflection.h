@@ -425,8 +425,9 @@ public:
         return addMethod<R, A...>(std::move(name), [fn](T& t, A... a) -> R { return (t.*fn)(a...); });
     }
 
-    template <typename R, typename... A>
-    TypeBuilder& addMethod(std::string name, std::function<R(T&, A...)> fn) {
+    // fn is called as fn(T&, A...) -> R.
+    template <typename R, typename... A, typename F>
+    TypeBuilder& addMethod(std::string name, F fn) {
         MethodInfo m;
         m.name = name;
         m.params = {Codec<std::decay_t<A>>::typeName()...};

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/SceneManager.h"
+
+using namespace talon;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+// Writes every callback it gets to the journal.
+class Recorder : public Behaviour {
+    TALON_COMPONENT(Recorder)
+public:
+    Recorder() = default;
+    explicit Recorder(std::string l) : label(std::move(l)) {}
+    std::string label = "r";
+    void note(const char* what) {
+        if (journal) journal->push_back(label + "." + what);
+    }
+    void awake() override { note("awake"); }
+    void onEnable() override { note("enable"); }
+    void start() override { note("start"); }
+    void fixedUpdate() override { note("fixed"); }
+    void update() override { note("update"); }
+    void lateUpdate() override { note("late"); }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+};
+TALON_REGISTER(Recorder) { r.field("label", &Recorder::label); }
+
+// Creates a Recorder'd object from its own awake, to check creation inside a frame.
+class Spawner : public Behaviour {
+    TALON_COMPONENT(Spawner)
+public:
+    void update() override {
+        if (done) return;
+        done = true;
+        GameObject& go = Engine::current().createObject("child");
+        go.addComponent<Recorder>("spawned");
+        if (journal) journal->push_back("spawner.after-create");
+    }
+    bool done = false;
+};
+
+struct EngineTest : ::testing::Test {
+    std::vector<std::string> log;
+    Engine engine;
+    void SetUp() override { journal = &log; }
+    void TearDown() override { journal = nullptr; }
+    void frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i) engine.runFrame(dt);
+    }
+    std::vector<std::string> only(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (auto& l : log)
+            if (l.rfind(prefix, 0) == 0) out.push_back(l);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(EngineTest, CallbackOrderWithinAFrame) {
+    GameObject& go = engine.createObject("a");
+    go.addComponent<Recorder>("a");
+    // addComponent on a live object: creation and enable at once.
+    ASSERT_EQ(log, (std::vector<std::string>{"a.awake", "a.enable"}));
+    log.clear();
+    frames(1, 0.02f); // exactly one physics step
+    EXPECT_EQ(log, (std::vector<std::string>{"a.start", "a.update", "a.late"}))
+        << "the first physics step waits for the first-frame callback";
+    log.clear();
+    frames(1, 0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.fixed", "a.update", "a.late"}));
+}
+
+TEST_F(EngineTest, SceneLoadCreatesAllBeforeAnyStart) {
+    Json doc = Json::parse(R"({"objects":[
+        {"name":"one","components":[{"type":"Recorder","label":"one"}]},
+        {"name":"two","components":[{"type":"Recorder","label":"two"}],
+         "children":[{"name":"three","components":[{"type":"Recorder","label":"three"}]}]}]})");
+    ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "S"));
+    frames(1);
+    std::vector<std::string> head(log.begin(), log.begin() + 9);
+    EXPECT_EQ(head, (std::vector<std::string>{"one.awake", "one.enable", "two.awake", "two.enable", "three.awake",
+                                              "three.enable", "one.start", "two.start", "three.start"}));
+}
+
+TEST_F(EngineTest, CreatedDuringAFrameGetsCreationAtOnceAndStartBeforeItsFirstUpdate) {
+    engine.createObject("s").addComponent<Spawner>();
+    frames(1);
+    auto seq = std::vector<std::string>(log.begin(), log.end());
+    std::vector<std::string> expected{"spawned.awake", "spawned.enable", "spawner.after-create"};
+    ASSERT_GE(seq.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(seq.begin(), seq.begin() + 3), expected);
+    log.clear();
+    frames(1);
+    EXPECT_EQ(only("spawned"), (std::vector<std::string>{"spawned.start", "spawned.update", "spawned.late"}));
+}
+
+TEST_F(EngineTest, InactiveObjectsGetNoCallbacksUntilActivated) {
+    GameObject& parent = engine.createObject("p");
+    parent.setActive(false);
+    GameObject& child = engine.createObject("c", &parent.transform());
+    child.addComponent<Recorder>("c");
+    frames(3);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    parent.setActive(true);
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.update", "c.late"}));
+    log.clear();
+    parent.setActive(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.disable"}));
+}
+
+TEST_F(EngineTest, DisabledBehaviourSkipsFrameCallbacks) {
+    auto& rec = engine.createObject("a").addComponent<Recorder>();
+    rec.label = "a";
+    frames(1);
+    log.clear();
+    rec.setEnabled(false);
+    frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.disable"}));
+}
+
+TEST_F(EngineTest, RefGoesDeadAtTheEndOfTheRemovalFrame) {
+    GameObject& go = engine.createObject("a");
+    auto& rec = go.addComponent<Recorder>();
+    rec.label = "a";
+    Ref<GameObject> obj(go);
+    Ref<Recorder> comp(rec);
+    Ref<Transform> tr(go.transform());
+    engine.destroy(go);
+    EXPECT_TRUE(obj) << "removal happens at the end of the frame";
+    frames(1);
+    EXPECT_FALSE(obj);
+    EXPECT_FALSE(comp);
+    EXPECT_FALSE(tr);
+    EXPECT_EQ(comp.get(), nullptr);
+    EXPECT_EQ(only("a.d"), (std::vector<std::string>{"a.disable", "a.destroy"}));
+    EXPECT_EQ(engine.findByName("a"), nullptr);
+}
+
+TEST_F(EngineTest, RemovingAParentRemovesChildrenAndAComponentAlone) {
+    GameObject& p = engine.createObject("p");
+    GameObject& c = engine.createObject("c", &p.transform());
+    Ref<GameObject> child(c);
+    auto& rec = p.addComponent<Recorder>();
+    Ref<Recorder> r(rec);
+    engine.destroy(rec);
+    frames(1);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(child);
+    engine.destroy(p);
+    frames(1);
+    EXPECT_FALSE(child);
+}
+
+TEST_F(EngineTest, DelayedRemovalCountsScaledTimeAndStandsStillAtScaleZero) {
+    Ref<GameObject> go(engine.createObject("a"));
+    engine.destroy(*go, 0.5f);
+    engine.time().timeScale = 0.0f;
+    frames(120);
+    EXPECT_TRUE(go) << "time scale 0 freezes the delay";
+    engine.time().timeScale = 1.0f;
+    frames(29);
+    EXPECT_TRUE(go);
+    frames(1);
+    EXPECT_FALSE(go);
+}
+
+TEST_F(EngineTest, FixedStepsFollowScaledTimeWithACap) {
+    struct Counter : Behaviour {
+        std::string_view typeName() const override { return "Counter"; }
+        int steps = 0;
+        void fixedUpdate() override { ++steps; }
+    };
+    auto& c = engine.createObject("a").addComponent<Counter>();
+    frames(1); // start
+    c.steps = 0;
+    frames(60); // one second at 60 fps: 50 steps of 0.02
+    EXPECT_NEAR(c.steps, 50, 1);
+    c.steps = 0;
+    engine.time().timeScale = 0.5f;
+    frames(60);
+    EXPECT_NEAR(c.steps, 25, 1);
+    c.steps = 0;
+    engine.time().timeScale = 0.0f;
+    frames(60);
+    EXPECT_EQ(c.steps, 0);
+    engine.time().timeScale = 1.0f;
+    c.steps = 0;
+    frames(1, 5.0f); // a long hitch is clamped and capped
+    EXPECT_LE(c.steps, engine.time().maxStepsPerFrame);
+}
+
+TEST_F(EngineTest, FindByTagNamePathTypeAndInactive) {
+    GameObject& canvas = engine.createObject("Canvas");
+    GameObject& panel = engine.createObject("Panel", &canvas.transform());
+    GameObject& next = engine.createObject("Next", &panel.transform());
+    next.setTag("Player");
+    next.addComponent<Recorder>();
+    panel.setActive(false);
+    EXPECT_EQ(engine.findByPath("Canvas/Panel/Next"), &next);
+    EXPECT_EQ(engine.findByPath("Canvas/Nope"), nullptr);
+    EXPECT_EQ(engine.findWithTag("Player"), nullptr) << "tag search skips inactive objects";
+    EXPECT_EQ(engine.findByName("Next", true), &next);
+    EXPECT_EQ(engine.findObjectOfType<Recorder>(), nullptr);
+    EXPECT_NE(engine.findObjectOfType<Recorder>(true), nullptr);
+    panel.setActive(true);
+    EXPECT_EQ(engine.findWithTag("Player"), &next);
+    EXPECT_EQ(engine.findComponentByTypeName("Recorder"), next.getComponent<Recorder>());
+}
+
+TEST(TransformTest, HierarchyAndDirections) {
+    Engine engine;
+    GameObject& p = engine.createObject("p");
+    GameObject& c = engine.createObject("c", &p.transform());
+    c.transform().setLocalPosition({0, 0, 1});
+    p.transform().setPosition({10, 0, 0});
+    p.transform().setEulerAngles({0, 90, 0});
+    glm::vec3 w = c.transform().position();
+    EXPECT_NEAR(w.x, 11.0f, 1e-4);
+    EXPECT_NEAR(w.z, 0.0f, 1e-4);
+    glm::vec3 f = p.transform().forward();
+    EXPECT_NEAR(f.x, 1.0f, 1e-4);
+    EXPECT_NEAR(p.transform().right().z, -1.0f, 1e-4);
+
+    // Reparenting keeps the world pose.
+    c.transform().setParent(nullptr);
+    EXPECT_NEAR(c.transform().position().x, 11.0f, 1e-4);
+
+    Transform& t = c.transform();
+    t.setPosition({0, 0, 0});
+    t.lookAt(glm::vec3(0, 0, -5));
+    EXPECT_NEAR(t.forward().z, -1.0f, 1e-4);
+    t.setPosition({1, 0, 0});
+    t.rotateAround({0, 0, 0}, {0, 1, 0}, 90.0f);
+    EXPECT_NEAR(t.position().z, -1.0f, 1e-4);
+    EXPECT_NEAR(t.position().x, 0.0f, 1e-4);
+
+    // Euler angles round-trip.
+    t.setEulerAngles({30, 45, 10});
+    glm::vec3 e = t.eulerAngles();
+    EXPECT_NEAR(e.x, 30.0f, 1e-3);
+    EXPECT_NEAR(e.y, 45.0f, 1e-3);
+    EXPECT_NEAR(e.z, 10.0f, 1e-3);
+}

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Event.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
+
+using namespace talon;
+
+namespace {
+
+enum class Mode { Slow, Fast };
+
+struct Stats {
+    static constexpr const char* recordName = "Stats";
+    int hp = 0;
+    std::string name;
+    static void reflect(RecordFields<Stats>& f) { f.field("hp", &Stats::hp).field("name", &Stats::name); }
+};
+
+class Holder : public Behaviour {
+    TALON_COMPONENT(Holder)
+public:
+    int count = 0;
+    float speed = 1.0f;
+    std::string title;
+    Ref<GameObject> target;
+    Ref<Holder> mover;
+    std::vector<Ref<GameObject>> targets;
+    glm::vec3 offset{0.0f};
+    Stats stats;
+    Mode mode = Mode::Slow;
+    BoundEvent onFire;
+    int bumped = 0;
+    void Bump(int by) { bumped += by; }
+    int Twice(int v) const { return v * 2; }
+    static int total;
+};
+int Holder::total = 0;
+
+} // namespace
+
+namespace talon {
+template <>
+struct EnumNames<Mode> {
+    static constexpr std::array names{"Slow", "Fast"};
+};
+} // namespace talon
+
+namespace {
+TALON_REGISTER(Holder) {
+    r.field("count", &Holder::count)
+        .field("speed", &Holder::speed)
+        .field("title", &Holder::title)
+        .field("target", &Holder::target)
+        .field("mover", &Holder::mover)
+        .field("targets", &Holder::targets)
+        .field("offset", &Holder::offset)
+        .field("stats", &Holder::stats)
+        .field("mode", &Holder::mode)
+        .field("onFire", &Holder::onFire)
+        .method("Bump", &Holder::Bump)
+        .method("Twice", &Holder::Twice)
+        .staticField("total", &Holder::total);
+}
+
+struct SceneTest : ::testing::Test {
+    Engine engine;
+    void SetUp() override {
+        engine.scenes().setContentDir(TALON_TEST_DATA_DIR "/core");
+        ASSERT_TRUE(engine.scenes().loadBuildList());
+        Log::capture().clear();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.runFrame(1.0f / 60.0f);
+    }
+    void load(const std::string& name) {
+        ASSERT_TRUE(engine.scenes().loadScene(name));
+        frames(1);
+    }
+};
+
+} // namespace
+
+TEST_F(SceneTest, LoadsFieldsReferencesRecordsAndTemplates) {
+    load("Second");
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Second");
+    GameObject* go = engine.findByPath("Holder");
+    ASSERT_NE(go, nullptr);
+    auto* h = go->getComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->count, 7);
+    EXPECT_FLOAT_EQ(h->speed, 2.5f);
+    EXPECT_EQ(h->title, "hi");
+    EXPECT_EQ(h->target.get(), engine.findByPath("Other/Leaf"));
+    EXPECT_EQ(h->mover.get(), engine.findByPath("Other/Leaf")->getComponent<Holder>());
+    ASSERT_EQ(h->targets.size(), 2u);
+    EXPECT_EQ(h->targets[0].get(), engine.findByPath("Other"));
+    EXPECT_EQ(h->stats.hp, 10);
+    EXPECT_EQ(h->stats.name, "bird");
+    EXPECT_EQ(h->mode, Mode::Fast);
+    EXPECT_NEAR(go->transform().position().y, 2.0f, 1e-5);
+    EXPECT_NEAR(go->transform().forward().x, 1.0f, 1e-4);
+
+    // Persistent listener from the file, then a run-time one; removing run-time ones keeps the file's.
+    int runtime = 0;
+    h->onFire.addListener([&] { ++runtime; });
+    h->onFire.invoke();
+    auto* other = engine.findByPath("Other")->getComponent<Holder>();
+    EXPECT_EQ(other->bumped, 5);
+    EXPECT_EQ(runtime, 1);
+    h->onFire.removeAllListeners();
+    h->onFire.invoke();
+    EXPECT_EQ(other->bumped, 10);
+    EXPECT_EQ(runtime, 1);
+
+    // The template placed in the scene, with its internal reference.
+    GameObject* crate = engine.findByPath("Spawned");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->tag(), "Pickable");
+    EXPECT_EQ(crate->getComponent<Holder>()->target.get(), engine.findByPath("Spawned/Lid"));
+    EXPECT_NEAR(crate->transform().position().y, 5.0f, 1e-5);
+    EXPECT_EQ(Log::capture().count("error"), 0u);
+}
+
+TEST_F(SceneTest, InstantiateFromTemplateAndFromALiveObject) {
+    load("Second");
+    Template crate;
+    crate.asset = engine.scenes().loadTemplate("Crate");
+    GameObject* a = Instantiate(crate, {3, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->activeInHierarchy());
+    EXPECT_NEAR(a->transform().position().x, 3.0f, 1e-5);
+    EXPECT_EQ(a->getComponent<Holder>()->target.get(), a->transform().find("Lid") ? &a->transform().find("Lid")->gameObject() : nullptr);
+
+    Template clone;
+    clone.source = Ref<GameObject>(engine.findByPath("Holder"));
+    GameObject* b = Instantiate(clone, {0, 0, 9}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->name(), "Holder(Clone)");
+    EXPECT_EQ(b->getComponent<Holder>()->count, 7);
+    EXPECT_EQ(b->getComponent<Holder>()->target.get(), engine.findByPath("Other/Leaf")) << "outside references are kept";
+}
+
+TEST_F(SceneTest, HeldAsyncActivationReplacesOnlyWhenAllowed) {
+    load("First");
+    auto op = engine.scenes().loadSceneAsync("Second");
+    op->allowSceneActivation = false;
+    for (int i = 0; i < 2000 && !op->loadFinished(); ++i) frames(1);
+    ASSERT_TRUE(op->loadFinished());
+    frames(10);
+    EXPECT_EQ(engine.scenes().activeSceneName(), "First") << "held: the new scene waits";
+    EXPECT_FALSE(op->isDone());
+    op->allowSceneActivation = true;
+    frames(1);
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Second");
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(engine.findByPath("Keeper"), nullptr);
+}
+
+TEST_F(SceneTest, SurvivorsStayAcrossLoads) {
+    load("First");
+    GameObject* keeper = engine.findByPath("Keeper");
+    ASSERT_NE(keeper, nullptr);
+    engine.dontDestroyOnLoad(*keeper);
+    Ref<GameObject> keep(keeper);
+    Ref<GameObject> canvas(engine.findByPath("Canvas"));
+    load("Second");
+    EXPECT_TRUE(keep);
+    EXPECT_FALSE(canvas);
+    EXPECT_EQ(engine.findByPath("Keeper"), keep.get());
+    load("First");
+    EXPECT_TRUE(keep);
+}
+
+TEST_F(SceneTest, BadInputIsLoggedAndNeverHalfBuilt) {
+    load("First");
+    Ref<GameObject> canvas(engine.findByPath("Canvas"));
+
+    // Malformed file: the load fails, the current scene goes on.
+    load("Broken");
+    EXPECT_EQ(engine.scenes().activeSceneName(), "First");
+    EXPECT_TRUE(canvas);
+    EXPECT_EQ(engine.findByPath("A"), nullptr);
+    EXPECT_TRUE(Log::capture().contains("Failed to load scene 'Broken'"));
+
+    // Not in the build: a failed load, nothing changes.
+    EXPECT_FALSE(engine.scenes().loadScene("Nowhere"));
+    frames(1);
+    EXPECT_EQ(engine.scenes().activeSceneName(), "First");
+    EXPECT_TRUE(Log::capture().contains("Failed to load scene 'Nowhere'"));
+
+    // Field-level faults: one line each, naming file, object and field; the rest loads.
+    Log::capture().clear();
+    load("Typos");
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Typos");
+    EXPECT_EQ(Log::capture().count("Typos.json: object 'Bad'"), 4u);
+    EXPECT_TRUE(Log::capture().contains("unknown component type 'NoSuchType'"));
+    EXPECT_TRUE(Log::capture().contains("Holder.count: expects int, got a text"));
+    EXPECT_TRUE(Log::capture().contains("Holder.nosuchfield: unknown field"));
+    EXPECT_TRUE(Log::capture().contains("reference 'Missing/Path' resolves to nothing"));
+    auto* h = engine.findByPath("Bad")->getComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(h->speed, 3.0f);
+    EXPECT_EQ(h->count, 0);
+}
+
+TEST_F(SceneTest, LoadByBuildPositionAndActiveName) {
+    ASSERT_TRUE(engine.scenes().loadScene(1));
+    frames(1);
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Second");
+    EXPECT_EQ(engine.scenes().activeBuildIndex(), 1);
+    EXPECT_FALSE(engine.scenes().loadScene(9));
+}
+
+TEST(EventTest, CopyOnWriteSubscriptionRules) {
+    struct Target {
+        int calls = 0;
+        void hit() { ++calls; }
+        void other() { calls += 100; }
+    };
+    Event ev;
+    Target a, b;
+    ev.subscribe(EventHandler::of(&a, &Target::hit));
+    ev.subscribe(EventHandler::of(&a, &Target::hit));
+    ev.raise();
+    EXPECT_EQ(a.calls, 2) << "subscribed twice, called twice";
+    ev.unsubscribe(EventHandler::of(&a, &Target::hit));
+    ev.unsubscribe(EventHandler::of(&b, &Target::hit)); // not registered: no change
+    ev.unsubscribe(EventHandler::of(&a, &Target::other));
+    ev.raise();
+    EXPECT_EQ(a.calls, 3);
+    EXPECT_EQ(ev.size(), 1u);
+
+    // Unsubscribing removes the last equal registration.
+    Event order;
+    std::vector<int> seen;
+    struct Tagger {
+        std::vector<int>* out;
+        int id;
+        void go() { out->push_back(id); }
+    };
+    Tagger t1{&seen, 1}, t2{&seen, 2};
+    order.subscribe(EventHandler::of(&t1, &Tagger::go));
+    order.subscribe(EventHandler::of(&t2, &Tagger::go));
+    order.subscribe(EventHandler::of(&t1, &Tagger::go));
+    order.unsubscribe(EventHandler::of(&t1, &Tagger::go));
+    order.raise();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
+
+TEST(EventTest, ARaiseKeepsTheListItRead) {
+    static Event ev;
+    ev.clear();
+    struct Self {
+        int calls = 0;
+        bool added = false;
+        Self* other = nullptr;
+        void first() {
+            ++calls;
+            // Changes made during a raise affect only later raises.
+            ev.unsubscribe(EventHandler::of(other, &Self::second));
+            if (!added) {
+                added = true;
+                ev.subscribe(EventHandler::of(this, &Self::late));
+            }
+        }
+        void second() { ++calls; }
+        void late() { calls += 10; }
+    };
+    Self s, t;
+    s.other = &t;
+    ev.subscribe(EventHandler::of(&s, &Self::first));
+    ev.subscribe(EventHandler::of(&t, &Self::second));
+    ev.raise();
+    EXPECT_EQ(s.calls, 1);
+    EXPECT_EQ(t.calls, 1) << "removed during the raise but still called this time";
+    ev.raise();
+    EXPECT_EQ(t.calls, 1);
+    EXPECT_EQ(s.calls, 12);
+}
+
+TEST(ReflectionTest, MethodsAndStaticsThroughTheRegistry) {
+    Engine engine;
+    auto& h = engine.createObject("h").addComponent<Holder>();
+    const TypeInfo* t = Registry::instance().find("Holder");
+    ASSERT_NE(t, nullptr);
+    ReadContext ctx;
+    Json result;
+    ASSERT_TRUE(Registry::instance().method(*t, "Twice")->call(h, Json::array({21}), result, ctx));
+    EXPECT_EQ(result, 42);
+    EXPECT_FALSE(Registry::instance().method(*t, "Bump")->call(h, Json::array({"x"}), result, ctx));
+    EXPECT_FALSE(Registry::instance().method(*t, "Bump")->call(h, Json::array(), result, ctx));
+    EXPECT_EQ(h.bumped, 0);
+    const StaticInfo* s = Registry::instance().staticField(*t, "total");
+    ASSERT_TRUE(s->set(Json(9), ctx));
+    EXPECT_EQ(Holder::total, 9);
+    EXPECT_EQ(s->get(WriteContext()), 9);
+    EXPECT_EQ(Registry::instance().field(*t, "enabled")->get(h, WriteContext()), true);
+}
