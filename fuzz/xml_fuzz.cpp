@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!found) std::abort();
             total += found->size();
         }
-        for (const auto& c : node->children()) open.push_back(&c);
+        for (const auto& c : node->children())
+            open.push_back(&c);
     }
     (void)total;
     return 0;

@@ -18,10 +18,13 @@ namespace {
 
 void write(const fs::path& path, const void* data, std::size_t size) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-void write(const fs::path& path, const std::string& text) { write(path, text.data(), text.size()); }
+void write(const fs::path& path, const std::string& text) {
+    write(path, text.data(), text.size());
+}
 
 Image picture(int width, int height) {
     Image image;
@@ -29,8 +32,9 @@ Image picture(int width, int height) {
     image.height = height;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30),
-                                                 static_cast<std::uint8_t>(x * y), static_cast<std::uint8_t>(255 - x * 9)});
+            image.rgba.insert(image.rgba.end(),
+                              {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30),
+                               static_cast<std::uint8_t>(x * y), static_cast<std::uint8_t>(255 - x * 9)});
     return image;
 }
 
@@ -42,17 +46,21 @@ bool pngIn(const fs::path& path, std::uint32_t format, int width, int height) {
     info.height = static_cast<png_uint_32>(height);
     info.format = format;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(info));
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 13);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 13);
     std::vector<std::uint8_t> colormap(256 * 4);
-    for (std::size_t i = 0; i < colormap.size(); ++i) colormap[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < colormap.size(); ++i)
+        colormap[i] = static_cast<std::uint8_t>(i * 7);
     if (format & PNG_FORMAT_FLAG_COLORMAP) {
         info.colormap_entries = 16;
-        for (auto& p : pixels) p %= 16;
+        for (auto& p : pixels)
+            p %= 16;
     }
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&info, nullptr, &size, 0, pixels.data(), 0, colormap.data())) return false;
     std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&info, out.data(), &size, 0, pixels.data(), 0, colormap.data())) return false;
+    if (!png_image_write_to_memory(&info, out.data(), &size, 0, pixels.data(), 0, colormap.data()))
+        return false;
     write(path, out.data(), size);
     png_image_free(&info);
     return true;
@@ -71,16 +79,20 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         std::uint32_t format;
-    } formats[] = {{"gray.png", PNG_FORMAT_GRAY},         {"gray_alpha.png", PNG_FORMAT_GA},
-                   {"rgb.png", PNG_FORMAT_RGB},           {"rgb16.png", PNG_FORMAT_LINEAR_RGB},
-                   {"palette.png", PNG_FORMAT_RGB_COLORMAP}, {"palette_alpha.png", PNG_FORMAT_RGBA_COLORMAP}};
+    } formats[] = {{"gray.png", PNG_FORMAT_GRAY},
+                   {"gray_alpha.png", PNG_FORMAT_GA},
+                   {"rgb.png", PNG_FORMAT_RGB},
+                   {"rgb16.png", PNG_FORMAT_LINEAR_RGB},
+                   {"palette.png", PNG_FORMAT_RGB_COLORMAP},
+                   {"palette_alpha.png", PNG_FORMAT_RGBA_COLORMAP}};
     for (const auto& f : formats)
         if (!pngIn(png / f.name, f.format, 5, 3)) std::fprintf(stderr, "could not write %s\n", f.name);
 
     const struct {
         const char* name;
         JpegOptions options;
-    } modes[] = {{"baseline.jpg", {80, false, false}}, {"progressive.jpg", {80, true, false}},
+    } modes[] = {{"baseline.jpg", {80, false, false}},
+                 {"progressive.jpg", {80, true, false}},
                  {"gray.jpg", {80, false, true}}};
     for (const auto& m : modes) {
         const EncodeResult encoded = encodeJpeg(picture(17, 9), m.options);
@@ -97,7 +109,8 @@ int main(int argc, char** argv) {
   <Other><![CDATA[ignored]]></Other>
 </AdsConfig>
 )");
-    write(xml / "doctype.xml", R"(<!DOCTYPE r [<!ENTITY a "x"><!ENTITY b "&a;&a;">]><r k="&b;">&a;&#65;&#x42;</r>)");
+    write(xml / "doctype.xml",
+          R"(<!DOCTYPE r [<!ENTITY a "x"><!ENTITY b "&a;&a;">]><r k="&b;">&a;&#65;&#x42;</r>)");
     write(xml / "nested.xml", "<a><b c='1'><d>text</d><e/></b><b/></a>");
     return 0;
 }

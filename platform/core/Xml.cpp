@@ -38,12 +38,14 @@ std::string XmlNode::childText(std::string_view name, std::string_view fallback)
 
 // Copies the parser's tree into ours and checks what pugixml lets through.
 class XmlBuilder {
-public:
+  public:
     explicit XmlBuilder(const XmlLimits& limits) : limits_(limits) {}
 
     bool build(const pugi::xml_node& from, XmlNode& to, int depth) {
-        if (depth > limits_.maxDepth) return fail("XML: nested deeper than " + std::to_string(limits_.maxDepth));
-        if (++nodes_ > limits_.maxNodes) return fail("XML: more than " + std::to_string(limits_.maxNodes) + " nodes");
+        if (depth > limits_.maxDepth)
+            return fail("XML: nested deeper than " + std::to_string(limits_.maxDepth));
+        if (++nodes_ > limits_.maxNodes)
+            return fail("XML: more than " + std::to_string(limits_.maxNodes) + " nodes");
         to.name_ = from.name();
         std::vector<std::string_view> names;
         for (const auto& a : from.attributes()) {
@@ -76,7 +78,7 @@ public:
     }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     const XmlLimits& limits_;
     std::size_t nodes_ = 0;
     std::string error_;
@@ -97,9 +99,11 @@ XmlParseResult XmlDocument::parse(std::string_view text, const XmlLimits& limits
                                  pugi::parse_eol | pugi::parse_fragment;
     try {
         pugi::xml_document doc;
-        const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+        const pugi::xml_parse_result parsed =
+            doc.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
         if (!parsed) {
-            result.error = std::string("XML: ") + parsed.description() + " at offset " + std::to_string(parsed.offset);
+            result.error =
+                std::string("XML: ") + parsed.description() + " at offset " + std::to_string(parsed.offset);
             return result;
         }
         pugi::xml_node root;

@@ -17,7 +17,7 @@ struct XmlAttribute {
 };
 
 class XmlNode {
-public:
+  public:
     const std::string& name() const { return name_; }
     // Direct text and CDATA content of this element, concatenated, as the parser delivers it.
     const std::string& text() const { return text_; }
@@ -34,7 +34,7 @@ public:
     std::vector<const XmlNode*> childrenNamed(std::string_view name) const;
     std::string childText(std::string_view name, std::string_view fallback = {}) const;
 
-private:
+  private:
     friend class XmlBuilder;
     std::string name_;
     std::string text_;
@@ -51,13 +51,13 @@ struct XmlLimits {
 struct XmlParseResult;
 
 class XmlDocument {
-public:
+  public:
     // Needs exactly one root element, no text outside it and unique attribute names.
     static XmlParseResult parse(std::string_view text, const XmlLimits& limits = {});
 
     const XmlNode& root() const { return root_; }
 
-private:
+  private:
     friend class XmlBuilder;
     XmlNode root_;
 };

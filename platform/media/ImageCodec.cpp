@@ -29,7 +29,8 @@ bool withinLimits(std::uint64_t width, std::uint64_t height, const ImageLimits& 
     }
     if (width > static_cast<std::uint64_t>(limits.maxWidth) ||
         height > static_cast<std::uint64_t>(limits.maxHeight)) {
-        error = "image dimensions " + std::to_string(width) + "x" + std::to_string(height) + " exceed the limit";
+        error =
+            "image dimensions " + std::to_string(width) + "x" + std::to_string(height) + " exceed the limit";
         return false;
     }
     if (width * height > limits.maxPixels) {
@@ -93,7 +94,8 @@ bool pngReadHeader(PngSession& s, const ImageLimits& limits) {
     const bool hasTrns = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
     if (hasTrns) png_set_tRNS_to_alpha(s.png);
     if (bitDepth == 16) png_set_strip_16(s.png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(s.png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(s.png);
     if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTrns) png_set_filler(s.png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);
@@ -237,7 +239,8 @@ bool jpegWrite(JpegWriteSession& s, const Image& image, const JpegOptions& optio
 
 ImageFormat detectImageFormat(std::span<const std::uint8_t> bytes) {
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return ImageFormat::Png;
-    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return ImageFormat::Jpeg;
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return ImageFormat::Jpeg;
     return ImageFormat::Unknown;
 }
 
@@ -282,7 +285,8 @@ ImageResult decodePng(std::span<const std::uint8_t> bytes, const ImageLimits& li
         image.height = static_cast<int>(s.height);
         image.rgba.resize(static_cast<std::size_t>(s.width) * s.height * 4);
         std::vector<png_bytep> rows(s.height);
-        for (std::uint32_t y = 0; y < s.height; ++y) rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * s.width * 4;
+        for (std::uint32_t y = 0; y < s.height; ++y)
+            rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * s.width * 4;
         if (!pngReadRows(s, rows.data())) {
             result.error = s.message;
             return result;

@@ -93,7 +93,8 @@ bool Device::isOpenableUrl(std::string_view url) {
         if (u <= 0x20 || u >= 0x7f) return false;
     }
     const std::size_t hostEnd = url.find_first_of("/?#", schemeEnd);
-    const std::string_view authority = url.substr(schemeEnd, hostEnd == std::string_view::npos ? url.npos : hostEnd - schemeEnd);
+    const std::string_view authority =
+        url.substr(schemeEnd, hostEnd == std::string_view::npos ? url.npos : hostEnd - schemeEnd);
     const std::size_t at = authority.rfind('@');
     const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
     return !host.empty() && host[0] != ':';
@@ -151,13 +152,21 @@ bool Device::waitForOpeners(std::chrono::milliseconds timeout) {
     return s.openerExited.wait_for(lock, timeout, [&] { return s.runningOpeners == 0; });
 }
 
-void Device::requestQuit() { state().quit.store(true); }
+void Device::requestQuit() {
+    state().quit.store(true);
+}
 
-bool Device::quitRequested() { return state().quit.load(); }
+bool Device::quitRequested() {
+    return state().quit.load();
+}
 
-void Device::setOrientation(ScreenOrientation orientation) { state().orientation.store(orientation); }
+void Device::setOrientation(ScreenOrientation orientation) {
+    state().orientation.store(orientation);
+}
 
-ScreenOrientation Device::orientation() { return state().orientation.load(); }
+ScreenOrientation Device::orientation() {
+    return state().orientation.load();
+}
 
 void Device::reset() {
     DeviceState& s = state();

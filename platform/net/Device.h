@@ -18,7 +18,7 @@ enum class ScreenOrientation {
 };
 
 class Device {
-public:
+  public:
     // http or https with a host, printable ASCII only (no spaces or control characters).
     static bool isOpenableUrl(std::string_view url);
 

@@ -13,13 +13,18 @@ namespace {
 std::atomic<Reachability::Mode> currentMode{Reachability::Mode::Auto};
 }
 
-void Reachability::setMode(Mode mode) { currentMode.store(mode); }
+void Reachability::setMode(Mode mode) {
+    currentMode.store(mode);
+}
 
-Reachability::Mode Reachability::mode() { return currentMode.load(); }
+Reachability::Mode Reachability::mode() {
+    return currentMode.load();
+}
 
 std::optional<Reachability::Mode> Reachability::parseMode(std::string_view text) {
     std::string lower;
-    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "auto") return Mode::Auto;
     if (lower == "on") return Mode::On;
     if (lower == "off") return Mode::Off;

@@ -11,7 +11,7 @@ namespace talon {
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 class Reachability {
-public:
+  public:
     enum class Mode { Auto, On, Off };
 
     // Thread-safe. The owner of the settings maps the "reachability" setting onto this.

@@ -158,9 +158,13 @@ std::size_t WebClient::pendingCount() const {
     return inFlight_.size();
 }
 
-WebClient* WebClient::current() { return currentClient.load(); }
+WebClient* WebClient::current() {
+    return currentClient.load();
+}
 
-void WebClient::setCurrent(WebClient* client) { currentClient.store(client); }
+void WebClient::setCurrent(WebClient* client) {
+    currentClient.store(client);
+}
 
 void WebClient::startTransfer(void* multiHandle, std::shared_ptr<WebRequest> request,
                               std::vector<std::unique_ptr<Transfer>>& active) {
@@ -252,7 +256,8 @@ void WebClient::run() {
             if (stopping_) break;
             incoming.swap(submitted_);
         }
-        for (auto& request : incoming) startTransfer(multi, std::move(request), active);
+        for (auto& request : incoming)
+            startTransfer(multi, std::move(request), active);
 
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -265,7 +270,8 @@ void WebClient::run() {
             CURL* easy = message->easy_handle;
             const CURLcode code = message->data.result;
             curl_multi_remove_handle(multi, easy);
-            auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t->easy == easy; });
+            auto it =
+                std::find_if(active.begin(), active.end(), [&](const auto& t) { return t->easy == easy; });
             if (it == active.end()) {
                 curl_easy_cleanup(easy);
                 continue;
@@ -276,7 +282,8 @@ void WebClient::run() {
         }
         if (!outcomes.empty()) {
             std::lock_guard lock(mutex_);
-            for (auto& outcome : outcomes) finished_.push_back(std::move(outcome));
+            for (auto& outcome : outcomes)
+                finished_.push_back(std::move(outcome));
             finishedSignal_.notify_all();
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);

@@ -25,7 +25,7 @@ class WebRequest;
 using WebCallback = std::function<void(WebRequest&)>;
 
 class WebRequest {
-public:
+  public:
     const std::string& url() const { return url_; }
     WebRequestKind kind() const { return kind_; }
     WebRequestState state() const { return state_; }
@@ -47,7 +47,7 @@ public:
     const Image* image() const { return image_ ? &*image_ : nullptr; }
     const std::string& imageError() const { return imageError_; }
 
-private:
+  private:
     friend class WebClient;
     std::string url_;
     WebRequestKind kind_ = WebRequestKind::Text;
@@ -72,7 +72,7 @@ struct WebClientOptions {
 };
 
 class WebClient {
-public:
+  public:
     explicit WebClient(WebClientOptions options = {});
     // Stops the worker and aborts transfers. Requests still in flight end as Error
     // ("shut down") without their callbacks running.
@@ -100,7 +100,7 @@ public:
     static WebClient* current();
     static void setCurrent(WebClient* client);
 
-private:
+  private:
     struct Outcome {
         std::shared_ptr<WebRequest> request;
         long status = 0;
@@ -113,7 +113,8 @@ private:
 
     std::shared_ptr<WebRequest> submit(std::string url, WebRequestKind kind, WebCallback onDone);
     void run();
-    void startTransfer(void* multi, std::shared_ptr<WebRequest> request, std::vector<std::unique_ptr<Transfer>>& active);
+    void startTransfer(void* multi, std::shared_ptr<WebRequest> request,
+                       std::vector<std::unique_ptr<Transfer>>& active);
     Outcome finishTransfer(Transfer& transfer, int code);
 
     const WebClientOptions options_;

@@ -42,8 +42,10 @@ TEST(Xml, ReadsElementsAttributesAndText) {
 
 TEST(Xml, MalformedDocumentsGiveErrors) {
     std::string deep;
-    for (int i = 0; i < 300; ++i) deep += "<a>";
-    for (int i = 0; i < 300; ++i) deep += "</a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
     struct Case {
         const char* name;
         std::string text;

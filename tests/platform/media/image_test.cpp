@@ -32,13 +32,15 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0xffffffffu;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
 void putBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
 // A valid PNG whose IHDR claims other dimensions, with the chunk CRC fixed up so only
@@ -85,7 +87,8 @@ Bytes pngInFormat(std::uint32_t format, const std::vector<std::uint8_t>& pixels,
     const void* map = colormap.empty() ? nullptr : colormap.data();
     EXPECT_TRUE(png_image_write_to_memory(&info, nullptr, &size, 0, pixels.data(), 0, map)) << info.message;
     Bytes out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&info, out.data(), &size, 0, pixels.data(), 0, map)) << info.message;
+    EXPECT_TRUE(png_image_write_to_memory(&info, out.data(), &size, 0, pixels.data(), 0, map))
+        << info.message;
     out.resize(size);
     png_image_free(&info);
     return out;
@@ -121,7 +124,10 @@ TEST(ImageCodec, PngColourTypesBecomeRgba) {
         {"gray", PNG_FORMAT_GRAY, {10, 200}, {}, {10, 10, 10, 255, 200, 200, 200, 255}},
         {"gray+alpha", PNG_FORMAT_GA, {10, 0, 200, 128}, {}, {10, 10, 10, 0, 200, 200, 200, 128}},
         {"rgb", PNG_FORMAT_RGB, {1, 2, 3, 4, 5, 6}, {}, {1, 2, 3, 255, 4, 5, 6, 255}},
-        {"palette with transparency", PNG_FORMAT_RGBA_COLORMAP, {1, 0}, {9, 8, 7, 255, 50, 60, 70, 0},
+        {"palette with transparency",
+         PNG_FORMAT_RGBA_COLORMAP,
+         {1, 0},
+         {9, 8, 7, 255, 50, 60, 70, 0},
          {50, 60, 70, 0, 9, 8, 7, 255}},
     };
     for (const auto& c : cases) {
@@ -163,7 +169,8 @@ TEST(ImageCodec, JpegDecodesWhatLibjpegWrote) {
                 EXPECT_EQ(px[i], px[i + 1]);
                 EXPECT_EQ(px[i], px[i + 2]);
             } else {
-                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(px[i + k] - original.rgba[i + k]));
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(px[i + k] - original.rgba[i + k]));
             }
         }
         EXPECT_LT(worst, 24) << "lossy, but not another picture";
@@ -176,7 +183,8 @@ TEST(ImageCodec, BrokenOrHostileFilesGiveErrors) {
     Bytes badCrc = png;
     badCrc[40] ^= 0xff; // inside IDAT
     Bytes jpegGarbage = {0xff, 0xd8, 0xff, 0xe0};
-    for (int i = 0; i < 200; ++i) jpegGarbage.push_back(static_cast<std::uint8_t>(i * 37));
+    for (int i = 0; i < 200; ++i)
+        jpegGarbage.push_back(static_cast<std::uint8_t>(i * 37));
 
     struct Case {
         const char* name;

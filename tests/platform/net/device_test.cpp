@@ -40,9 +40,9 @@ TEST(Device, OpensOnlyWebAddresses) {
         EXPECT_EQ(Device::openUrl(c.url), c.openable);
     }
     // Headless: accepted addresses are recorded in order, refused ones are not.
-    EXPECT_EQ(Device::openedUrls(), (std::vector<std::string>{"https://store.example/details?id=com.example.game",
-                                                              "HTTP://store.example/",
-                                                              "http://user@store.example:8080"}));
+    EXPECT_EQ(Device::openedUrls(),
+              (std::vector<std::string>{"https://store.example/details?id=com.example.game",
+                                        "HTTP://store.example/", "http://user@store.example:8080"}));
     Device::reset();
 }
 

@@ -20,14 +20,15 @@ Image checkerboard() {
     image.height = 2;
     for (int i = 0; i < 6; ++i) {
         const std::uint8_t v = i % 2 ? 255 : 0;
-        image.rgba.insert(image.rgba.end(), {v, static_cast<std::uint8_t>(40 * i), 7, static_cast<std::uint8_t>(200 + i)});
+        image.rgba.insert(image.rgba.end(),
+                          {v, static_cast<std::uint8_t>(40 * i), 7, static_cast<std::uint8_t>(200 + i)});
     }
     return image;
 }
 
 // A local server on a free port of 127.0.0.1.
 class WebClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const EncodeResult png = encodePng(checkerboard());
         ASSERT_TRUE(png);
@@ -58,7 +59,8 @@ protected:
         server_.Get("/redirect", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect(req.get_param_value("to"));
         });
-        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        server_.Get("/loop",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(stallMutex_);
             stallReleased_.wait(lock, [this] { return released_; });
@@ -79,7 +81,9 @@ protected:
         if (serverThread_.joinable()) serverThread_.join();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     // Drives frames until the request is done; waits on the worker, never on a clock.
     static bool pumpUntilDone(WebClient& client, const WebRequest& request) {
@@ -172,8 +176,8 @@ TEST_F(WebClientTest, BodiesOverTheCapAreAborted) {
         bool accepted;
     };
     const Case cases[] = {
-        {"/sized/1000", true},    // exactly the cap
-        {"/sized/1001", false},   // announced length
+        {"/sized/1000", true},  // exactly the cap
+        {"/sized/1001", false}, // announced length
         {"/chunked/1000", true},
         {"/chunked/5000", false}, // no length announced: caught while receiving
     };
