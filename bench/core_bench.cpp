@@ -1,6 +1,7 @@
 // Frame-loop overhead, routine resume and scene-file loading.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,30 @@ void BM_PlainVirtualCalls10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_PlainVirtualCalls10k);
+
+// Both of the above in one run, reporting frame time / plain time (target at most 2).
+void BM_FrameToPlainRatio(benchmark::State& state) {
+    Engine engine;
+    for (int i = 0; i < kCount; ++i) engine.createObject("t").addComponent<Ticker>();
+    engine.time().fixedDeltaTime = 1e9f;
+    engine.runFrame(0.0f);
+    std::vector<std::unique_ptr<PlainBase>> objs;
+    for (int i = 0; i < kCount; ++i) objs.push_back(std::make_unique<Plain>());
+    double frameNs = 0, plainNs = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        engine.runFrame(0.0f);
+        auto t1 = Clock::now();
+        for (auto& o : objs) o->update();
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    state.counters["ratio"] = plainNs > 0 ? frameNs / plainNs : 0.0;
+}
+BENCHMARK(BM_FrameToPlainRatio);
 
 class Looper : public Behaviour {
     TALON_COMPONENT(Looper)

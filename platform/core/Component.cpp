@@ -13,6 +13,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && g
 void Component::setEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    refreshState();
     if (!gameObject_ || !gameObject_->activeInHierarchy() || removing_) return;
     if (value && !enabledCalled_) {
         enabledCalled_ = true;
@@ -21,6 +22,10 @@ void Component::setEnabled(bool value) {
         enabledCalled_ = false;
         onDisable();
     }
+}
+
+void Behaviour::refreshState() {
+    runnable_ = enabled() && gameObject().activeInHierarchy() && !isRemoving();
 }
 
 RoutineHandle Behaviour::startRoutine(Routine routine) {

@@ -43,6 +43,8 @@ public:
     void setEnabled(bool value);
     // enabled and its object active in the hierarchy
     bool isActiveAndEnabled() const;
+    // Called when the enabled flag, activity or removal state changes.
+    virtual void refreshState() {}
 
 private:
     friend class GameObject;
@@ -56,10 +58,13 @@ private:
 
 class Behaviour : public Component {
 public:
+    // The frame loop skips a behaviour whose class does not override update,
+    // lateUpdate or fixedUpdate (the defaults mark themselves unused), so do not
+    // call these base versions from an override.
     virtual void start() {}
-    virtual void update() {}
-    virtual void fixedUpdate() {}
-    virtual void lateUpdate() {}
+    virtual void update() { noUpdate_ = true; }
+    virtual void fixedUpdate() { noFixed_ = true; }
+    virtual void lateUpdate() { noLate_ = true; }
     virtual void onTriggerEnter(Collider& other) {}
     virtual void onTriggerStay(Collider& other) {}
     virtual void onTriggerExit(Collider& other) {}
@@ -80,8 +85,13 @@ public:
 
 private:
     friend class Engine;
+    void refreshState() override;
     bool started_ = false;
-    std::size_t updateSlot_ = SIZE_MAX;
+    bool runnable_ = false; // enabled, active in the hierarchy, not being removed
+    bool noUpdate_ = false;
+    bool noFixed_ = false;
+    bool noLate_ = false;
+    std::uint32_t slots_[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
 };
 
 } // namespace talon

@@ -29,9 +29,11 @@ Engine::~Engine() {
     destroying_ = true;
     // Remove every object with its callbacks, roots last-created first.
     for (auto it = loadedScenes_.rbegin(); it != loadedScenes_.rend(); ++it) {
-        auto roots = (*it)->roots;
+        auto roots = std::move((*it)->roots);
+        (*it)->roots.clear();
         for (auto r = roots.rbegin(); r != roots.rend(); ++r) removeObjectNow(**r);
     }
+    purgeObjects();
     routines_.clear();
     invocations_.clear();
     scenes_.reset();
@@ -77,8 +79,10 @@ Scene& Engine::activeScene() {
 void Engine::unloadScene(int handle) {
     Scene* s = sceneByHandle(handle);
     if (!s || handle == 0) return;
-    auto roots = s->roots;
+    auto roots = std::move(s->roots);
+    s->roots.clear();
     for (auto r = roots.rbegin(); r != roots.rend(); ++r) removeObjectNow(**r);
+    purgeObjects();
     std::erase_if(loadedScenes_, [&](const std::unique_ptr<Scene>& p) { return p->handle == handle; });
     compactBehaviours();
 }
@@ -101,9 +105,29 @@ void Engine::registerLive(GameObject& go, int sceneHandle) {
         if (auto* b = dynamic_cast<Behaviour*>(c.get())) registerBehaviour(*b);
 }
 
+void Engine::listAdd(int list, Behaviour& b) {
+    auto& l = lists_[list];
+    b.slots_[list] = static_cast<std::uint32_t>(l.items.size());
+    l.items.push_back(&b);
+}
+
+void Engine::listRemove(int list, Behaviour& b) {
+    auto& l = lists_[list];
+    std::size_t slot = b.slots_[list];
+    if (slot < l.items.size() && l.items[slot] == &b) {
+        l.items[slot] = nullptr;
+        l.dirty = true;
+    }
+    b.slots_[list] = UINT32_MAX;
+}
+
 void Engine::registerBehaviour(Behaviour& b) {
-    b.updateSlot_ = behaviours_.size();
-    behaviours_.push_back(&b);
+    for (int i = 0; i < ListCount; ++i) listAdd(i, b);
+    b.refreshState();
+}
+
+void Engine::unregisterBehaviour(Behaviour& b) {
+    for (int i = 0; i < ListCount; ++i) listRemove(i, b);
 }
 
 void Engine::adopt(std::vector<std::unique_ptr<GameObject>> objects, const std::vector<GameObject*>& roots,
@@ -146,6 +170,7 @@ void Engine::activateSubtree(GameObject& root) {
             // already active: only descend
         } else {
             go->activeInHierarchy_ = true;
+            for (auto& c : go->components_) c->refreshState();
             for (std::size_t i = 0; i < go->components_.size(); ++i) {
                 Component* c = go->components_[i].get();
                 if (c->removing_) continue;
@@ -181,6 +206,7 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
     }
     for (GameObject* go : order) {
         go->activeInHierarchy_ = false;
+        for (auto& c : go->components_) c->refreshState();
         for (auto& c : go->components_) {
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
@@ -248,6 +274,7 @@ void Engine::destroy(Component& c, float delay) {
 }
 void Engine::destroyImmediate(GameObject& go) {
     removeObjectNow(go);
+    purgeObjects();
     compactBehaviours();
 }
 
@@ -267,6 +294,7 @@ void Engine::processRemovals() {
         else
             removeComponentNow(*static_cast<Component*>(r.target.get()));
     }
+    purgeObjects();
     compactBehaviours();
 }
 
@@ -274,6 +302,7 @@ void Engine::removeComponentNow(Component& c) {
     if (c.removing_) return;
     GameObject& go = c.gameObject();
     c.removing_ = true;
+    c.refreshState();
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
         c.onDisable();
@@ -282,8 +311,7 @@ void Engine::removeComponentNow(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         stopRoutinesOf(b);
         cancelInvokesOf(b);
-        if (b->updateSlot_ < behaviours_.size() && behaviours_[b->updateSlot_] == b) behaviours_[b->updateSlot_] = nullptr;
-        behavioursDirty_ = true;
+        unregisterBehaviour(*b);
     }
     for (EngineSystem* s : systemOrder_) s->componentRemoved(c);
     std::erase_if(go.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
@@ -322,49 +350,56 @@ void Engine::removeObjectNow(GameObject& root) {
         g->activeInHierarchy_ = false;
         for (auto& c : g->components_) {
             c->removing_ = true;
+            c->refreshState();
             if (c->awoken_) c->onDestroy();
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 stopRoutinesOf(b);
                 cancelInvokesOf(b);
-                if (b->updateSlot_ < behaviours_.size() && behaviours_[b->updateSlot_] == b)
-                    behaviours_[b->updateSlot_] = nullptr;
+                unregisterBehaviour(*b);
             }
             for (EngineSystem* s : systemOrder_) s->componentRemoved(*c);
         }
     }
-    behavioursDirty_ = true;
     // Unlink from the parent or the scene's roots.
     if (Transform* p = root.transform_->parent_) {
         std::erase(p->children_, root.transform_);
     } else if (Scene* s = sceneByHandle(root.scene_)) {
         std::erase(s->roots, &root);
     }
-    // Delete children first so that no transform points at a freed parent.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        GameObject* g = *it;
+    // Unlink everything now; the objects are freed together in purgeObjects().
+    for (GameObject* g : order) {
         g->transform_->children_.clear();
         g->transform_->parent_ = nullptr;
-        auto pos = std::find_if(objects_.begin(), objects_.end(),
-                                [&](const std::unique_ptr<GameObject>& p) { return p.get() == g; });
-        if (pos != objects_.end()) {
-            std::unique_ptr<GameObject> keep = std::move(*pos);
-            objects_.erase(pos);
-            keep.reset();
-        }
+        g->live_ = false;
     }
+    objectsDirty_ = true;
+}
+
+void Engine::purgeObjects() {
+    if (!objectsDirty_) return;
+    objectsDirty_ = false;
+    std::vector<std::unique_ptr<GameObject>> dead;
+    auto keep = std::stable_partition(objects_.begin(), objects_.end(),
+                                      [](const std::unique_ptr<GameObject>& g) { return !g->removing_; });
+    for (auto it = keep; it != objects_.end(); ++it) dead.push_back(std::move(*it));
+    objects_.erase(keep, objects_.end());
+    dead.clear();
 }
 
 void Engine::compactBehaviours() {
-    if (!behavioursDirty_) return;
-    behavioursDirty_ = false;
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < behaviours_.size(); ++r) {
-        Behaviour* b = behaviours_[r];
-        if (!b) continue;
-        b->updateSlot_ = w;
-        behaviours_[w++] = b;
+    for (int k = 0; k < ListCount; ++k) {
+        auto& l = lists_[k];
+        if (!l.dirty) continue;
+        l.dirty = false;
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < l.items.size(); ++r) {
+            Behaviour* b = l.items[r];
+            if (!b) continue;
+            b->slots_[k] = static_cast<std::uint32_t>(w);
+            l.items[w++] = b;
+        }
+        l.items.resize(w);
     }
-    behaviours_.resize(w);
 }
 
 // ---------------------------------------------------------------- finding
@@ -451,11 +486,13 @@ void Engine::runFixedSteps() {
         ++steps;
         time_.fixedTime += fdt;
         time_.inFixedStep = true;
-        std::size_t n = behaviours_.size();
+        auto& fixedItems = lists_[FixedList].items;
+        std::size_t n = fixedItems.size();
         for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours_[i];
-            if (b && b->enabled_ && b->started_ && b->gameObject_->activeInHierarchy_ && !b->removing_)
-                b->fixedUpdate();
+            Behaviour* b = fixedItems[i];
+            if (!b || !b->runnable_ || !b->started_) continue;
+            b->fixedUpdate();
+            if (b->noFixed_) listRemove(FixedList, *b);
         }
         for (EngineSystem* s : systemOrder_) s->fixedStep(time_.fixedDeltaTime);
         runRoutines(true);
@@ -463,34 +500,45 @@ void Engine::runFixedSteps() {
     }
 }
 
+void Engine::startBehaviour(Behaviour& b) {
+    b.started_ = true;
+    listRemove(StartList, b);
+    b.start();
+}
+
 void Engine::runUpdates() {
-    std::size_t n = behaviours_.size();
     // First-frame callbacks of everything that is due before any frame callback.
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && !b->started_ && b->enabled_ && b->gameObject_->activeInHierarchy_ && !b->removing_) {
-            b->started_ = true;
-            b->start();
+    {
+        auto& items = lists_[StartList].items;
+        std::size_t n = items.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Behaviour* b = items[i];
+            if (b && b->runnable_ && !b->started_) startBehaviour(*b);
         }
     }
+    auto& items = lists_[UpdateList].items;
+    std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->enabled_ && b->gameObject_->activeInHierarchy_ && !b->removing_) {
-            if (!b->started_) { // enabled during this frame's callbacks
-                b->started_ = true;
-                b->start();
-                if (!b->enabled_ || !b->gameObject_->activeInHierarchy_) continue;
-            }
-            b->update();
+        Behaviour* b = items[i];
+        if (!b || !b->runnable_) continue;
+        if (!b->started_) { // enabled during this frame's callbacks
+            startBehaviour(*b);
+            if (!b->runnable_) continue;
         }
+        b->update();
+        if (b->noUpdate_) listRemove(UpdateList, *b);
     }
+    compactBehaviours();
 }
 
 void Engine::runLateUpdates() {
-    std::size_t n = behaviours_.size();
+    auto& items = lists_[LateList].items;
+    std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && b->gameObject_->activeInHierarchy_ && !b->removing_) b->lateUpdate();
+        Behaviour* b = items[i];
+        if (!b || !b->runnable_ || !b->started_) continue;
+        b->lateUpdate();
+        if (b->noLate_) listRemove(LateList, *b);
     }
 }
 

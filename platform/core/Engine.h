@@ -171,14 +171,25 @@ private:
     void runLateUpdates();
     void processRemovals();
     void removeObjectNow(GameObject& go);
+    void purgeObjects();
     void removeComponentNow(Component& c);
     void compactBehaviours();
     void registerBehaviour(Behaviour& b);
+    void startBehaviour(Behaviour& b);
 
     TimeState time_;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Behaviour*> behaviours_;
-    bool behavioursDirty_ = false;
+    // Behaviours by callback: 0 first-frame pending, 1 frame, 2 physics step, 3 after-update.
+    // Each behaviour remembers its slot in every list, so removal is O(1).
+    struct BehaviourList {
+        std::vector<Behaviour*> items;
+        bool dirty = false;
+    };
+    enum { StartList = 0, UpdateList = 1, FixedList = 2, LateList = 3, ListCount = 4 };
+    BehaviourList lists_[ListCount];
+    void listAdd(int list, Behaviour& b);
+    void listRemove(int list, Behaviour& b);
+    void unregisterBehaviour(Behaviour& b);
     std::vector<PendingRemoval> removals_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
     std::vector<Invocation> invocations_;
@@ -190,6 +201,7 @@ private:
     int activeScene_ = 1;
     int nextSceneHandle_ = 1;
     bool destroying_ = false;
+    bool objectsDirty_ = false;
     Engine* previous_ = nullptr;
 };
 

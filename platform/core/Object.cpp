@@ -8,7 +8,10 @@ namespace {
 std::atomic<InstanceId> nextId{1};
 }
 
-Object::Object() : id_(nextId++), token_(std::make_shared<LiveToken>()) { token_->object = this; }
+Object::Object() : token_(std::make_shared<LiveToken>()) {
+    token_->object = this;
+    token_->id = nextId++;
+}
 
 Object::~Object() {
     token_->alive = false;

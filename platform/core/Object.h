@@ -12,6 +12,7 @@ using InstanceId = std::int64_t;
 // Shared between an object and every Ref to it; outlives the object.
 struct LiveToken {
     void* object = nullptr;
+    InstanceId id = 0;
     bool alive = true;
 };
 
@@ -22,11 +23,11 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    InstanceId instanceId() const { return id_; }
+    InstanceId instanceId() const { return token_->id; }
     const std::shared_ptr<LiveToken>& liveToken() const { return token_; }
 
 private:
-    InstanceId id_;
+    // The id lives in the token to keep objects small: the frame loop walks them.
     std::shared_ptr<LiveToken> token_;
 };
 

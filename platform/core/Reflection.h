@@ -321,6 +321,8 @@ struct FieldInfo {
     std::string type;
     std::function<Json(const Component&, const WriteContext&)> get;
     std::function<bool(Component&, const Json&, ReadContext&)> set;
+    // Reads the value into a scratch copy: validates a write without changing anything.
+    std::function<bool(const Json&, ReadContext&)> check;
 };
 
 struct MethodInfo {
@@ -329,6 +331,8 @@ struct MethodInfo {
     std::string result; // empty: none
     // Arguments as a JSON array; returns false with a reason on a bad argument.
     std::function<bool(Component&, const Json& args, Json& result, ReadContext& ctx)> call;
+    // Reads the arguments without calling.
+    std::function<bool(const Json& args, ReadContext& ctx)> check;
 };
 
 struct StaticInfo {
@@ -336,6 +340,7 @@ struct StaticInfo {
     std::string type;
     std::function<Json(const WriteContext&)> get;
     std::function<bool(const Json&, ReadContext&)> set;
+    std::function<bool(const Json&, ReadContext&)> check;
 };
 
 struct TypeInfo {
@@ -373,6 +378,16 @@ bool readArgs(const Json& args, Tuple& t, ReadContext& ctx, std::index_sequence<
     ((ok = ok && Codec<std::decay_t<std::tuple_element_t<I, Tuple>>>::read(args[I], std::get<I>(t), ctx)), ...);
     return ok;
 }
+// References resolve at once here: a deferred fill would outlive the scratch value.
+template <typename V>
+bool checkValue(const Json& j, ReadContext& ctx) {
+    bool defer = ctx.deferReferences;
+    ctx.deferReferences = false;
+    V scratch{};
+    bool ok = Codec<V>::read(j, scratch, ctx);
+    ctx.deferReferences = defer;
+    return ok;
+}
 } // namespace detail
 
 template <typename T>
@@ -395,7 +410,8 @@ public:
              },
              [member](Component& c, const Json& j, ReadContext& r) {
                  return Codec<M>::read(j, static_cast<T&>(c).*member, r);
-             }});
+             },
+             &detail::checkValue<M>});
         return *this;
     }
 
@@ -412,7 +428,9 @@ public:
                                     if (!Codec<V>::read(j, v, r)) return false;
                                     set(static_cast<T&>(c), v);
                                     return true;
-                                }});
+                                },
+                                set ? std::function<bool(const Json&, ReadContext&)>(&detail::checkValue<V>)
+                                    : std::function<bool(const Json&, ReadContext&)>()});
         return *this;
     }
 
@@ -432,6 +450,15 @@ public:
         m.name = name;
         m.params = {Codec<std::decay_t<A>>::typeName()...};
         if constexpr (!std::is_void_v<R>) m.result = Codec<std::decay_t<R>>::typeName();
+        m.check = [](const Json& args, ReadContext& ctx) {
+            if (!args.is_array() || args.size() != sizeof...(A)) return false;
+            bool defer = ctx.deferReferences;
+            ctx.deferReferences = false;
+            std::tuple<std::decay_t<A>...> values{};
+            bool ok = detail::readArgs(args, values, ctx, std::index_sequence_for<A...>{});
+            ctx.deferReferences = defer;
+            return ok;
+        };
         m.call = [fn](Component& c, const Json& args, Json& result, ReadContext& ctx) {
             constexpr std::size_t n = sizeof...(A);
             if (!args.is_array() || args.size() != n) {
@@ -460,7 +487,8 @@ public:
     TypeBuilder& staticField(std::string name, V* ptr) {
         info_.statics.push_back({name, Codec<V>::typeName(),
                                  [ptr](const WriteContext& w) { return Codec<V>::write(*ptr, w); },
-                                 [ptr](const Json& j, ReadContext& r) { return Codec<V>::read(j, *ptr, r); }});
+                                 [ptr](const Json& j, ReadContext& r) { return Codec<V>::read(j, *ptr, r); },
+                                 &detail::checkValue<V>});
         return *this;
     }
 

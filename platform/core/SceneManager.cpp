@@ -168,6 +168,10 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(const std::string& 
     return op;
 }
 
+void SceneManager::waitForBackgroundLoad() {
+    if (async_ && async_->work_.valid()) async_->work_.wait();
+}
+
 std::string SceneManager::activeSceneName() const { return engine_.activeScene().name; }
 int SceneManager::activeBuildIndex() const { return engine_.activeScene().buildIndex; }
 

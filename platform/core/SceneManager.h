@@ -89,6 +89,9 @@ public:
     bool loadScene(const std::string& name);
     bool loadScene(int buildIndex);
     std::shared_ptr<AsyncSceneLoad> loadSceneAsync(const std::string& name);
+    // Blocks until a background load in flight has read its file. Headless runs call it
+    // before every frame, so that when a held scene activates never depends on the disk.
+    void waitForBackgroundLoad();
     std::string activeSceneName() const;
     int activeBuildIndex() const;
 
