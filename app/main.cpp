@@ -1,6 +1,171 @@
+// The talon command: the desktop window, a headless run, or the automation driver.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
 #include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/SceneManager.h"
+#include "platform/runtime/Driver.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/store/CurrencyStore.h"
+
+#if defined(TALON_HAS_DESKTOP) && __has_include("platform/render/gl/Desktop.h")
+#include "platform/render/gl/Desktop.h"
+#define TALON_DESKTOP_WINDOW 1
+#endif
+
+using namespace talon;
+
+namespace {
+
+struct CommandLine {
+    bool headless = false;
+    bool drive = false;
+    std::string script;
+    std::string scene;
+    std::uint64_t seed = 1;
+    float dt = 1.0f / 60.0f;
+    int width = 1280;
+    int height = 720;
+    std::string contentDir;
+    std::string dataDir;
+    std::string logFile;
+    std::string settingsFile;
+    std::vector<std::string> overrides;
+    std::optional<int> frames;
+    std::optional<double> seconds;
+    bool report = false;
+    std::string reportType = "QuestManager";
+    std::string screenshot;
+};
+
+std::string shown(const Json& v) { return Driver::normalize(v).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A short summary of the game state for people and scripts reading a headless run.
+void printReport(Runtime& rt, const std::string& typeName) {
+    Engine& engine = rt.engine();
+    std::printf("scene: %s\n", engine.scenes().activeSceneName().c_str());
+    std::printf("frame: %llu\n", static_cast<unsigned long long>(engine.time().frameCount));
+    std::printf("time: %s\n", shown(engine.time().time).c_str());
+    std::printf("coins: %d\n", rt.currency().balance(CurrencyStore::coins));
+    const TypeInfo* type = Registry::instance().find(typeName);
+    if (!type) {
+        std::printf("%s: not a registered component type\n", typeName.c_str());
+        return;
+    }
+    Component* c = engine.findComponentByTypeName(typeName, true);
+    if (!c) {
+        std::printf("%s: none\n", typeName.c_str());
+    } else {
+        std::printf("%s (%s):\n", typeName.c_str(), c->gameObject().path().c_str());
+        for (const FieldInfo* f : Registry::instance().fields(*Registry::instance().typeOf(*c)))
+            std::printf("  %s: %s\n", f->name.c_str(), shown(f->get(*c, WriteContext{})).c_str());
+    }
+    for (const StaticInfo& s : type->statics)
+        std::printf("  static %s: %s\n", s.name.c_str(), shown(s.get(WriteContext{})).c_str());
+}
+
+int runHeadless(Runtime& rt, const CommandLine& cl) {
+    if (cl.drive || !cl.script.empty()) {
+        Driver driver(rt);
+        if (!cl.script.empty()) {
+            std::ifstream in(cl.script);
+            if (!in) {
+                Log::error("cannot read the script " + cl.script);
+                return 2;
+            }
+            return driver.run(in, std::cout);
+        }
+        return driver.run(std::cin, std::cout);
+    }
+    if (cl.frames)
+        rt.step(*cl.frames);
+    else if (cl.seconds)
+        rt.stepSeconds(*cl.seconds);
+    else
+        while (!rt.quitRequested()) rt.runFrame();
+    if (!cl.screenshot.empty()) Log::warning("--screenshot needs the desktop window; no picture written");
+    if (cl.report) printReport(rt, cl.reportType);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    talon::Log::info("talon starting");
-    return 0;
+    CommandLine cl;
+    CLI::App app{"talon: a bird of prey in an open world"};
+    app.set_version_flag("--version", std::string("talon ") + TALON_VERSION);
+    app.add_flag("--headless", cl.headless, "Run without a window");
+    app.add_flag("--drive", cl.drive, "Take driver commands on standard input, answer on standard output");
+    app.add_option("--script", cl.script, "Run the driver commands of a file")->check(CLI::ExistingFile);
+    app.add_option("--scene", cl.scene, "Scene to start in (default: the first of the build)");
+    app.add_option("--seed", cl.seed, "Seed of the random source")->capture_default_str();
+    app.add_option("--dt", cl.dt, "Frame duration in seconds")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--width", cl.width, "Screen width in pixels")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--height", cl.height, "Screen height in pixels")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--content", cl.contentDir, "Content folder (default: the build's content)")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--data-dir", cl.dataDir, "Folder of saved preferences and downloads");
+    app.add_option("--log", cl.logFile, "Write the log to this file instead of standard error");
+    app.add_option("--settings", cl.settingsFile, "Settings file over content/settings.json")
+        ->check(CLI::ExistingFile);
+    app.add_option("--set", cl.overrides, "Setting override key=value (repeatable)");
+    auto* frames = app.add_option("--frames", cl.frames, "Run this many frames, then quit")->check(CLI::NonNegativeNumber);
+    app.add_option("--seconds", cl.seconds, "Headless: run this many seconds, then quit")
+        ->check(CLI::NonNegativeNumber)
+        ->excludes(frames);
+    app.add_flag("--report", cl.report, "Headless: print a summary of the game state at the end");
+    app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")->capture_default_str();
+    app.add_option("--screenshot", cl.screenshot, "Write a picture of the last frame (desktop window)");
+    app.get_option("--script")->excludes(app.get_option("--drive"));
+    CLI11_PARSE(app, argc, argv);
+
+    // A script is a batch run: no window to watch it in.
+    bool headless = cl.headless || !cl.script.empty();
+#ifndef TALON_DESKTOP_WINDOW
+    if (!headless) {
+        std::fprintf(stderr, "talon: this build has no desktop window yet; running headless\n");
+        headless = true;
+    }
+#endif
+
+    RuntimeOptions o;
+    o.contentDir = cl.contentDir;
+    o.dataDir = cl.dataDir;
+    o.seed = cl.seed;
+    o.dt = cl.dt;
+    o.screenWidth = cl.width;
+    o.screenHeight = cl.height;
+    if (!cl.settingsFile.empty()) o.settingsFile = cl.settingsFile;
+    o.settingsOverrides = cl.overrides;
+    o.headless = headless;
+    o.logFile = cl.logFile;
+    o.logToStderr = cl.logFile.empty();
+
+    Runtime rt(o);
+    if (!rt.start(cl.scene)) {
+        std::fprintf(stderr, "talon: cannot start scene '%s'\n", cl.scene.empty() ? "(first of the build)" : cl.scene.c_str());
+        return 1;
+    }
+
+#ifdef TALON_DESKTOP_WINDOW
+    if (!headless) {
+        std::optional<Driver> driver;
+        if (cl.drive) driver.emplace(rt);
+        DesktopOptions d;
+        d.width = cl.width;
+        d.height = cl.height;
+        d.frames = cl.frames ? *cl.frames : -1;
+        d.screenshot = cl.screenshot;
+        d.driver = driver ? &*driver : nullptr;
+        return runDesktop(rt, d);
+    }
+#endif
+    return runHeadless(rt, cl);
 }

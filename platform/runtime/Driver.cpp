@@ -1,0 +1,794 @@
+#include "platform/runtime/Driver.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Transform.h"
+#include "platform/net/Device.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
+
+namespace talon {
+
+namespace {
+
+[[noreturn]] void fail(std::string message) { throw DriverError(std::move(message)); }
+
+const Json* member(const Json& c, std::string_view key) {
+    auto it = c.find(key);
+    return it == c.end() ? nullptr : &*it;
+}
+
+std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::string text(const Json& c, std::string_view key) {
+    const Json* v = member(c, key);
+    if (!v) fail("missing \"" + std::string(key) + "\"");
+    if (!v->is_string()) fail("\"" + std::string(key) + "\" must be a text, not " + detail::jsonKind(*v));
+    return v->get<std::string>();
+}
+
+bool isWhole(const Json& v) {
+    if (v.is_number_integer()) return true;
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        return std::isfinite(d) && std::nearbyint(d) == d && std::abs(d) < 9e15;
+    }
+    return false;
+}
+
+std::int64_t wholeValue(const Json& v, std::string_view what, std::int64_t lo, std::int64_t hi) {
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        fail(std::string(what) + " is out of range");
+    if (!isWhole(v)) fail(std::string(what) + " must be a whole number, not " + detail::jsonKind(v));
+    std::int64_t n = v.is_number_float() ? static_cast<std::int64_t>(v.get<double>()) : v.get<std::int64_t>();
+    if (n < lo || n > hi)
+        fail(logLine(what, " must be between ", lo, " and ", hi, ", not ", n));
+    return n;
+}
+
+std::int64_t whole(const Json& c, std::string_view key, std::int64_t lo, std::int64_t hi) {
+    const Json* v = member(c, key);
+    if (!v) fail("missing \"" + std::string(key) + "\"");
+    return wholeValue(*v, "\"" + std::string(key) + "\"", lo, hi);
+}
+
+double number(const Json& c, std::string_view key) {
+    const Json* v = member(c, key);
+    if (!v) fail("missing \"" + std::string(key) + "\"");
+    if (!v->is_number() || !std::isfinite(v->get<double>()))
+        fail("\"" + std::string(key) + "\" must be a number, not " + detail::jsonKind(*v));
+    return v->get<double>();
+}
+
+bool flag(const Json& c, std::string_view key, bool def) {
+    const Json* v = member(c, key);
+    if (!v) return def;
+    if (!v->is_boolean()) fail("\"" + std::string(key) + "\" must be true or false");
+    return v->get<bool>();
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
+    return out;
+}
+
+constexpr std::array<std::string_view, 5> kSelectors{"path", "id", "type", "tag", "name"};
+
+// The type a component is addressed by, and the registered type its fields come from.
+bool componentIs(const Component& c, std::string_view name) {
+    if (c.typeName() == name) return true;
+    const TypeInfo* t = Registry::instance().find(name);
+    return t && t->isInstance && t->isInstance(c);
+}
+
+Component* findComponent(const GameObject& go, std::string_view name) {
+    for (auto& c : go.components())
+        if (!c->isRemoving() && c->typeName() == name) return c.get();
+    for (auto& c : go.components())
+        if (!c->isRemoving() && componentIs(*c, name)) return c.get();
+    return nullptr;
+}
+
+const TypeInfo* typeFor(const Component& c, std::string_view addressedAs) {
+    const TypeInfo* t = Registry::instance().typeOf(c);
+    return t ? t : Registry::instance().find(addressedAs);
+}
+
+// The type and its bases, base first.
+std::vector<const TypeInfo*> typeChain(const TypeInfo& t) {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* c = &t; c; c = c->base.empty() ? nullptr : Registry::instance().find(c->base)) {
+        if (std::find(chain.begin(), chain.end(), c) != chain.end()) break;
+        chain.insert(chain.begin(), c);
+    }
+    return chain;
+}
+
+const StaticInfo* findStatic(const TypeInfo& t, std::string_view name) {
+    auto chain = typeChain(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (const StaticInfo* s = Registry::instance().staticField(**it, name)) return s;
+    return nullptr;
+}
+
+ReadContext readContext(Engine& engine, std::string where) {
+    ReadContext ctx;
+    ctx.where = std::move(where);
+    ctx.deferReferences = false;
+    ctx.resolve = [&engine](const std::string& path) { return engine.findByPath(path); };
+    ctx.loadTemplate = [&engine](const std::string& name) { return engine.scenes().loadTemplate(name); };
+    return ctx;
+}
+
+// Runs a registry write in two passes: a check on a scratch value, then the write.
+// A value that does not fit changes nothing.
+template <typename Check, typename Write>
+void checkedWrite(Engine& engine, const std::string& where, const std::string& type, const Json& value, Check check,
+                  Write write) {
+    ReadContext probe = readContext(engine, where);
+    if (!check) fail(where + " cannot be set");
+    if (!check(value, probe)) fail("wrong value type: " + where + " expects " + type + ", got " + detail::jsonKind(value));
+    if (!probe.errors.empty()) fail("wrong value: " + joined(probe.errors));
+    ReadContext ctx = readContext(engine, where);
+    if (!write(value, ctx)) fail(where + " cannot be set");
+}
+
+// ---------------------------------------------------------------- properties
+
+constexpr std::array<std::string_view, 12> kReadable{"active",        "activeInHierarchy", "name",     "tag",
+                                                     "layer",         "position",          "rotation", "localPosition",
+                                                     "localRotation", "localScale",        "parent",   "children"};
+constexpr std::array<std::string_view, 8> kWritable{"active",   "tag",           "layer",         "position",
+                                                    "rotation", "localPosition", "localRotation", "localScale"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& a, std::string_view s) {
+    return std::find(a.begin(), a.end(), s) != a.end();
+}
+
+Json vec3(const glm::vec3& v) { return detail::writeFloatArray(&v[0], 3); }
+Json rotation(const glm::quat& q) { return Codec<glm::quat>::write(q, WriteContext{}); }
+
+Json getProperty(const GameObject& go, std::string_view p) {
+    const Transform& t = go.transform();
+    if (p == "active") return go.activeSelf();
+    if (p == "activeInHierarchy") return go.activeInHierarchy();
+    if (p == "name") return go.name();
+    if (p == "tag") return go.tag();
+    if (p == "layer") return go.layer();
+    if (p == "position") return vec3(t.position());
+    if (p == "rotation") return rotation(t.rotation());
+    if (p == "localPosition") return vec3(t.localPosition());
+    if (p == "localRotation") return rotation(t.localRotation());
+    if (p == "localScale") return vec3(t.localScale());
+    if (p == "parent") return t.parent() ? Json(t.parent()->gameObject().path()) : Json(nullptr);
+    if (p == "children") {
+        Json a = Json::array();
+        for (Transform* c : t.children())
+            if (!c->gameObject().isRemoving()) a.push_back(c->gameObject().path());
+        return a;
+    }
+    fail("no such property " + inQuotes(p));
+}
+
+void checkPropertyName(std::string_view p, bool forWriting) {
+    if (forWriting && !contains(kWritable, p)) {
+        if (contains(kReadable, p)) fail("property " + inQuotes(p) + " cannot be set");
+        fail("no such property " + inQuotes(p));
+    }
+    if (!forWriting && !contains(kReadable, p)) fail("no such property " + inQuotes(p));
+}
+
+void setProperty(GameObject& go, std::string_view p, const Json& v) {
+    checkPropertyName(p, true);
+    Transform& t = go.transform();
+    if (p == "active") {
+        if (!v.is_boolean()) fail("wrong value type: active expects a boolean, got " + detail::jsonKind(v));
+        go.setActive(v.get<bool>());
+    } else if (p == "tag") {
+        if (!v.is_string()) fail("wrong value type: tag expects a text, got " + detail::jsonKind(v));
+        go.setTag(v.get<std::string>());
+    } else if (p == "layer") {
+        go.setLayer(static_cast<int>(wholeValue(v, "layer", 0, 31)));
+    } else if (p == "rotation" || p == "localRotation") {
+        glm::quat q;
+        ReadContext ctx;
+        if (!Codec<glm::quat>::read(v, q, ctx))
+            fail("wrong value type: " + std::string(p) + " expects Euler degrees [x,y,z], got " + detail::jsonKind(v));
+        if (p == "rotation")
+            t.setRotation(q);
+        else
+            t.setLocalRotation(q);
+    } else {
+        glm::vec3 x;
+        if (!detail::readFloatArray(v, &x[0], 3))
+            fail("wrong value type: " + std::string(p) + " expects [x,y,z], got " + detail::jsonKind(v));
+        if (p == "position")
+            t.setPosition(x);
+        else if (p == "localPosition")
+            t.setLocalPosition(x);
+        else
+            t.setLocalScale(x);
+    }
+}
+
+// ---------------------------------------------------------------- conditions
+
+bool compare(const Json& actual, const std::string& op, const Json& expected) {
+    if (op == "==") return actual == expected;
+    if (op == "!=") return actual != expected;
+    int order;
+    if (actual.is_number() && expected.is_number()) {
+        double a = actual.get<double>(), b = expected.get<double>();
+        order = a < b ? -1 : (a > b ? 1 : 0);
+    } else if (actual.is_string() && expected.is_string()) {
+        order = actual.get<std::string>().compare(expected.get<std::string>());
+    } else {
+        return false;
+    }
+    if (op == "<") return order < 0;
+    if (op == "<=") return order <= 0;
+    if (op == ">") return order > 0;
+    return order >= 0;
+}
+
+std::function<bool()> condition(Driver& d, const Json& cond) {
+    if (!cond.is_object()) fail("\"cond\" must be an object");
+    Runtime& rt = d.runtime();
+    if (member(cond, "scene")) {
+        std::string name = text(cond, "scene");
+        if (rt.engine().scenes().buildIndexOf(name) < 0) fail("scene " + inQuotes(name) + " is not in the build");
+        return [&rt, name] { return rt.engine().scenes().activeSceneName() == name; };
+    }
+    for (const char* key : {"exists", "gone"}) {
+        if (const Json* spec = member(cond, key)) {
+            if (!spec->is_object()) fail(std::string("\"") + key + "\" must be a target object");
+            d.findTarget(*spec); // malformed targets fail now, not at every frame
+            bool want = std::string_view(key) == "exists";
+            Json s = *spec;
+            return [&d, s, want] { return (d.findTarget(s) != nullptr) == want; };
+        }
+    }
+    std::string op = text(cond, "op");
+    static const std::array<std::string, 6> ops{"==", "!=", "<", "<=", ">", ">="};
+    if (std::find(ops.begin(), ops.end(), op) == ops.end()) fail("unknown op " + inQuotes(op));
+    const Json* value = member(cond, "value");
+    if (!value) fail("missing \"value\"");
+    if (op != "==" && op != "!=" && !value->is_number() && !value->is_string())
+        fail("op " + op + " compares numbers or texts, not " + detail::jsonKind(*value));
+    Json expected = Driver::normalize(*value);
+    Json spec = cond;
+    d.findTarget(spec);
+    if (member(cond, "property")) {
+        std::string p = text(cond, "property");
+        checkPropertyName(p, false);
+        return [&d, spec, p, op, expected] {
+            GameObject* go = d.findTarget(spec);
+            return go && compare(Driver::normalize(getProperty(*go, p)), op, expected);
+        };
+    }
+    std::string cname = text(cond, "component");
+    std::string fname = text(cond, "field");
+    const TypeInfo* t = Registry::instance().find(cname);
+    if (!t) fail("unknown component type " + inQuotes(cname));
+    if (!Registry::instance().field(*t, fname)) fail("no such field " + inQuotes(fname) + " on " + cname);
+    return [&d, spec, cname, fname, op, expected] {
+        GameObject* go = d.findTarget(spec);
+        Component* c = go ? findComponent(*go, cname) : nullptr;
+        const TypeInfo* type = c ? typeFor(*c, cname) : nullptr;
+        const FieldInfo* f = type ? Registry::instance().field(*type, fname) : nullptr;
+        return f && compare(Driver::normalize(f->get(*c, WriteContext{})), op, expected);
+    };
+}
+
+// ---------------------------------------------------------------- commands
+
+Json frameAnswer(Runtime& rt) {
+    const TimeState& t = rt.engine().time();
+    return {{"frame", t.frameCount}, {"time", t.time}};
+}
+
+Json cmdStep(Driver& d, const Json& c) {
+    Runtime& rt = d.runtime();
+    bool byFrames = member(c, "frames") != nullptr, bySeconds = member(c, "seconds") != nullptr;
+    if (byFrames == bySeconds) fail("step takes either \"frames\" or \"seconds\"");
+    int n;
+    if (byFrames) {
+        n = static_cast<int>(whole(c, "frames", 0, INT_MAX));
+    } else {
+        double s = number(c, "seconds");
+        if (s < 0) fail("\"seconds\" must not be negative");
+        if (s / rt.dt() > INT_MAX) fail("\"seconds\" is too large");
+        n = rt.framesFor(s);
+    }
+    rt.step(n);
+    return frameAnswer(rt);
+}
+
+Json cmdRunUntil(Driver& d, const Json& c) {
+    Runtime& rt = d.runtime();
+    const Json* cond = member(c, "cond");
+    if (!cond) fail("missing \"cond\"");
+    double maxSeconds = number(c, "max_seconds");
+    if (maxSeconds <= 0) fail("\"max_seconds\" must be positive");
+    if (maxSeconds / rt.dt() > INT_MAX) fail("\"max_seconds\" is too large");
+    auto holds = condition(d, *cond);
+    if (holds()) return {{"frames", 0}};
+    int limit = rt.framesFor(maxSeconds);
+    int frames = 0;
+    while (frames < limit && !rt.quitRequested()) {
+        rt.runFrame();
+        ++frames;
+        if (holds()) return {{"frames", frames}};
+    }
+    if (rt.quitRequested()) fail(logLine("the game quit after ", frames, " frames"));
+    fail(logLine("timeout: the condition did not hold within ", maxSeconds, " s (", frames, " frames)"));
+}
+
+Json cmdTime(Driver& d, const Json&) {
+    const TimeState& t = d.runtime().engine().time();
+    return {{"frame", t.frameCount},
+            {"time", t.time},
+            {"unscaledTime", t.unscaledTime},
+            {"timeScale", t.timeScale},
+            {"fixedDeltaTime", t.fixedDeltaTime}};
+}
+
+Json cmdFind(Driver& d, const Json& c) {
+    bool inactive = flag(c, "inactive", false);
+    Json list = Json::array();
+    for (GameObject* go : d.matchAll(c, inactive))
+        list.push_back({{"id", d.idOf(*go)}, {"path", go->path()}, {"active", go->activeInHierarchy()}});
+    return {{"objects", list}};
+}
+
+Json cmdExists(Driver& d, const Json& c) { return {{"exists", d.findTarget(c) != nullptr}}; }
+
+Json cmdComponents(Driver& d, const Json& c) {
+    GameObject& go = d.target(c);
+    Json list = Json::array();
+    for (auto& comp : go.components())
+        if (!comp->isRemoving()) list.push_back(std::string(comp->typeName()));
+    return {{"components", list}};
+}
+
+Json cmdDescribe(Driver& d, const Json& c) {
+    std::string cname = text(c, "component");
+    const TypeInfo* t = nullptr;
+    bool hasTarget = std::any_of(kSelectors.begin(), kSelectors.end(), [&](auto k) { return member(c, k); });
+    if (hasTarget) {
+        Component& comp = d.component(d.target(c), c);
+        t = typeFor(comp, cname);
+    } else {
+        t = Registry::instance().find(cname);
+    }
+    if (!t) fail("unknown component type " + inQuotes(cname));
+    Json fields = Json::array(), methods = Json::array(), statics = Json::array();
+    for (const FieldInfo* f : Registry::instance().fields(*t)) fields.push_back({{"name", f->name}, {"type", f->type}});
+    std::vector<std::string> seenMethods, seenStatics;
+    for (const TypeInfo* ti : typeChain(*t)) {
+        for (const MethodInfo& m : ti->methods)
+            if (std::find(seenMethods.begin(), seenMethods.end(), m.name) == seenMethods.end()) {
+                seenMethods.push_back(m.name);
+                methods.push_back(m.name);
+            }
+        for (const StaticInfo& s : ti->statics)
+            if (std::find(seenStatics.begin(), seenStatics.end(), s.name) == seenStatics.end()) {
+                seenStatics.push_back(s.name);
+                statics.push_back(s.name);
+            }
+    }
+    return {{"fields", fields}, {"methods", methods}, {"statics", statics}};
+}
+
+void checkPropertyOrField(const Json& c) {
+    bool prop = member(c, "property") != nullptr;
+    bool comp = member(c, "component") != nullptr || member(c, "field") != nullptr;
+    if (prop && comp) fail("give either \"property\" or \"component\" and \"field\", not both");
+    if (!prop && !comp) fail("missing \"property\" or \"component\" and \"field\"");
+}
+
+Json cmdGet(Driver& d, const Json& c) {
+    checkPropertyOrField(c);
+    GameObject& go = d.target(c);
+    if (member(c, "property")) {
+        std::string p = text(c, "property");
+        checkPropertyName(p, false);
+        return {{"value", getProperty(go, p)}};
+    }
+    Component& comp = d.component(go, c);
+    const FieldInfo& f = d.field(comp, c);
+    return {{"value", f.get(comp, WriteContext{})}};
+}
+
+Json cmdSet(Driver& d, const Json& c) {
+    checkPropertyOrField(c);
+    const Json* value = member(c, "value");
+    if (!value) fail("missing \"value\"");
+    GameObject& go = d.target(c);
+    if (member(c, "property")) {
+        setProperty(go, text(c, "property"), *value);
+        return Json::object();
+    }
+    Component& comp = d.component(go, c);
+    const FieldInfo& f = d.field(comp, c);
+    std::string where = text(c, "component") + "." + f.name;
+    checkedWrite(d.runtime().engine(), where, f.type, *value, f.check,
+                 [&](const Json& v, ReadContext& ctx) { return f.set(comp, v, ctx); });
+    return Json::object();
+}
+
+Json cmdCall(Driver& d, const Json& c) {
+    GameObject& go = d.target(c);
+    Component& comp = d.component(go, c);
+    std::string cname = text(c, "component");
+    std::string mname = text(c, "method");
+    const TypeInfo* t = typeFor(comp, cname);
+    const MethodInfo* m = t ? Registry::instance().method(*t, mname) : nullptr;
+    if (!m) fail("no such method " + inQuotes(mname) + " on " + cname);
+    Json args = Json::array();
+    if (const Json* a = member(c, "args")) {
+        if (!a->is_array()) fail("\"args\" must be an array");
+        args = *a;
+    }
+    std::string sig;
+    for (const auto& p : m->params) sig += (sig.empty() ? "" : ", ") + p;
+    std::string where = cname + "." + mname;
+    Engine& engine = d.runtime().engine();
+    if (args.size() != m->params.size())
+        fail(logLine(where, " takes ", m->params.size(), " argument(s) (", sig, "), got ", args.size()));
+    ReadContext probe = readContext(engine, where);
+    if (m->check && !m->check(args, probe)) fail("wrong argument type: " + where + " takes (" + sig + ")");
+    if (!probe.errors.empty()) fail("wrong argument: " + joined(probe.errors));
+    ReadContext ctx = readContext(engine, where);
+    Json result;
+    if (!m->call(comp, args, result, ctx)) fail("call failed: " + joined(ctx.errors));
+    if (m->result.empty()) return Json::object();
+    return {{"value", result}};
+}
+
+const StaticInfo& staticOf(const Json& c) {
+    std::string cls = text(c, "class");
+    std::string fname = text(c, "field");
+    const TypeInfo* t = Registry::instance().find(cls);
+    if (!t) fail("unknown class " + inQuotes(cls));
+    const StaticInfo* s = findStatic(*t, fname);
+    if (!s) fail("no such static field " + inQuotes(fname) + " on " + cls);
+    return *s;
+}
+
+Json cmdGetStatic(Driver&, const Json& c) { return {{"value", staticOf(c).get(WriteContext{})}}; }
+
+Json cmdSetStatic(Driver& d, const Json& c) {
+    const StaticInfo& s = staticOf(c);
+    const Json* value = member(c, "value");
+    if (!value) fail("missing \"value\"");
+    checkedWrite(d.runtime().engine(), text(c, "class") + "." + s.name, s.type, *value, s.check,
+                 [&](const Json& v, ReadContext& ctx) { return s.set(v, ctx); });
+    return Json::object();
+}
+
+Json cmdPrefs(Driver& d, const Json& c) {
+    PreferenceStore& prefs = d.runtime().prefs();
+    std::string op = text(c, "op");
+    if (op == "delete_all") {
+        prefs.deleteAll();
+        return Json::object();
+    }
+    if (op != "get" && op != "set" && op != "delete") fail("unknown prefs op " + inQuotes(op));
+    std::string key = text(c, "key");
+    if (op == "delete") {
+        prefs.deleteKey(key);
+        return Json::object();
+    }
+    std::string type = text(c, "type");
+    if (type != "int" && type != "float" && type != "string") fail("prefs type must be int, float or string");
+    if (op == "get") {
+        Json v;
+        if (type == "int")
+            v = prefs.getInt(key);
+        else if (type == "float")
+            v = prefs.getFloat(key);
+        else
+            v = prefs.getString(key);
+        return {{"value", v}, {"present", prefs.hasKey(key)}};
+    }
+    const Json* value = member(c, "value");
+    if (!value) fail("missing \"value\"");
+    if (type == "int") {
+        prefs.setInt(key, static_cast<int>(wholeValue(*value, "an int pref", INT_MIN, INT_MAX)));
+    } else if (type == "float") {
+        if (!value->is_number() || !std::isfinite(value->get<double>()))
+            fail("wrong value type: a float pref takes a number, not " + detail::jsonKind(*value));
+        prefs.setFloat(key, value->get<float>());
+    } else {
+        if (!value->is_string()) fail("wrong value type: a string pref takes a text, not " + detail::jsonKind(*value));
+        prefs.setString(key, value->get<std::string>());
+    }
+    return Json::object();
+}
+
+Json cmdCoins(Driver& d, const Json& c) {
+    CurrencyStore& store = d.runtime().currency();
+    if (member(c, "set")) store.set(CurrencyStore::coins, static_cast<int>(whole(c, "set", INT_MIN, INT_MAX)));
+    return {{"value", store.balance(CurrencyStore::coins)}};
+}
+
+Json cmdScene(Driver& d, const Json&) {
+    Engine& e = d.runtime().engine();
+    Json loaded = Json::array();
+    for (auto& s : e.loadedScenes())
+        if (s->handle != 0) loaded.push_back(s->name);
+    return {{"name", e.scenes().activeSceneName()}, {"loaded", loaded}};
+}
+
+Json cmdLoad(Driver& d, const Json& c) {
+    Runtime& rt = d.runtime();
+    SceneManager& scenes = rt.engine().scenes();
+    std::string name = text(c, "scene");
+    if (scenes.buildIndexOf(name) < 0) fail("scene " + inQuotes(name) + " is not in the build");
+    // A scene file that cannot load would leave the frame run for nothing: check it first.
+    std::filesystem::path file = std::filesystem::path(scenes.contentDir()) / "scenes" / (name + ".json");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail("scene " + inQuotes(name) + " has no scene file");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    Json doc = Json::parse(buf.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        fail("scene file of " + inQuotes(name) + " is malformed");
+    int before = rt.engine().activeScene().handle;
+    scenes.loadScene(name);
+    // A plain load is applied at the start of the next frame.
+    rt.runFrame();
+    if (rt.engine().activeScene().handle == before || scenes.activeSceneName() != name)
+        fail("scene " + inQuotes(name) + " did not become active (see the log)");
+    return {{"frames", 1}};
+}
+
+Json cmdLog(Driver& d, const Json& c) {
+    std::int64_t since = member(c, "since") ? whole(c, "since", 0, INT64_MAX) : 0;
+    auto lines = d.runtime().logLines();
+    Json out = Json::array();
+    for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(since, static_cast<std::int64_t>(lines.size())));
+         i < lines.size(); ++i)
+        out.push_back(lines[i]);
+    return {{"lines", out}, {"next", lines.size()}};
+}
+
+Json cmdOpened(Driver&, const Json&) { return {{"urls", Device::openedUrls()}}; }
+
+// The analytics stand-in replaces this with its recorder's events.
+Json cmdAnalytics(Driver&, const Json&) { return {{"events", Json::array()}}; }
+
+Json cmdQuit(Driver& d, const Json&) {
+    d.runtime().quit();
+    return Json::object();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Driver
+
+Driver::Driver(Runtime& runtime) : runtime_(runtime) {}
+
+std::map<std::string, Driver::Handler, std::less<>>& Driver::commands() {
+    static std::map<std::string, Handler, std::less<>> table{
+        {"step", cmdStep},
+        {"run_until", cmdRunUntil},
+        {"time", cmdTime},
+        {"find", cmdFind},
+        {"exists", cmdExists},
+        {"components", cmdComponents},
+        {"describe", cmdDescribe},
+        {"get", cmdGet},
+        {"set", cmdSet},
+        {"call", cmdCall},
+        {"get_static", cmdGetStatic},
+        {"set_static", cmdSetStatic},
+        {"prefs", cmdPrefs},
+        {"coins", cmdCoins},
+        {"scene", cmdScene},
+        {"load", cmdLoad},
+        {"log", cmdLog},
+        {"opened", cmdOpened},
+        {"analytics", cmdAnalytics},
+        {"quit", cmdQuit},
+    };
+    return table;
+}
+
+void Driver::addCommand(const std::string& name, Handler handler) { commands()[name] = std::move(handler); }
+
+bool Driver::quitRequested() const { return runtime_.quitRequested(); }
+
+std::int64_t Driver::idOf(const GameObject& go) {
+    auto it = ids_.find(go.instanceId());
+    if (it != ids_.end()) return it->second;
+    std::int64_t id = nextId_++;
+    ids_[go.instanceId()] = id;
+    objectsById_[id] = Ref<GameObject>(const_cast<GameObject*>(&go));
+    return id;
+}
+
+GameObject* Driver::objectById(std::int64_t id) const {
+    auto it = objectsById_.find(id);
+    if (it == objectsById_.end()) return nullptr;
+    GameObject* go = it->second.get();
+    return go && !go->isRemoving() ? go : nullptr;
+}
+
+std::vector<GameObject*> Driver::matchAll(const Json& spec, bool includeInactive) {
+    if (!spec.is_object()) fail("a target is an object");
+    const char* key = nullptr;
+    for (auto k : kSelectors)
+        if (member(spec, k)) {
+            if (key) fail("give one of path, id, type, tag or name, not several");
+            key = k.data();
+        }
+    if (!key) fail("missing target: path, id, type, tag or name");
+    std::string_view k(key);
+    Engine& engine = runtime_.engine();
+    std::vector<GameObject*> out;
+    auto keep = [&](GameObject* go) {
+        if (go && !go->isRemoving() && (includeInactive || go->activeInHierarchy())) out.push_back(go);
+    };
+    if (k == "id") {
+        keep(objectById(whole(spec, "id", 1, INT64_MAX)));
+        return out;
+    }
+    std::string value = text(spec, k);
+    if (k == "path") {
+        std::vector<std::string> parts;
+        std::stringstream ss(value);
+        for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
+        if (value.empty() || value.back() == '/' ||
+            std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); }))
+            fail("path " + inQuotes(value) + " has an empty name");
+        // From the roots of the active scene first, then of the other scenes in load order.
+        std::vector<const Scene*> order;
+        int active = engine.activeScene().handle;
+        for (auto& s : engine.loadedScenes())
+            if (s->handle == active) order.push_back(s.get());
+        for (auto& s : engine.loadedScenes())
+            if (s->handle != active) order.push_back(s.get());
+        std::function<void(GameObject*, std::size_t)> walk = [&](GameObject* go, std::size_t depth) {
+            if (go->isRemoving() || go->name() != parts[depth]) return;
+            if (depth + 1 == parts.size()) {
+                keep(go);
+                return;
+            }
+            for (Transform* c : go->transform().children()) walk(&c->gameObject(), depth + 1);
+        };
+        for (const Scene* s : order)
+            for (GameObject* r : s->roots) walk(r, 0);
+        return out;
+    }
+    for (auto& owned : engine.objects()) {
+        GameObject* go = owned.get();
+        if (go->isRemoving()) continue;
+        bool hit = k == "tag" ? go->tag() == value : k == "name" ? go->name() == value : findComponent(*go, value) != nullptr;
+        if (hit) keep(go);
+    }
+    return out;
+}
+
+GameObject* Driver::findTarget(const Json& spec) {
+    auto all = matchAll(spec, true);
+    return all.empty() ? nullptr : all.front();
+}
+
+GameObject& Driver::target(const Json& spec) {
+    GameObject* go = findTarget(spec);
+    if (go) return *go;
+    for (auto k : kSelectors)
+        if (const Json* v = member(spec, k)) {
+            if (k == "type" && !Registry::instance().find(v->get<std::string>()))
+                fail("no such object: no object carries " + v->get<std::string>() + " (no such component type)");
+            fail("no such object: " + std::string(k) + " " + v->dump(-1, ' ', false, Json::error_handler_t::replace));
+        }
+    fail("no such object");
+}
+
+Component& Driver::component(GameObject& go, const Json& spec) {
+    std::string name = text(spec, "component");
+    if (Component* c = findComponent(go, name)) return *c;
+    if (!Registry::instance().find(name)) fail("unknown component type " + inQuotes(name));
+    fail("no such component: " + inQuotes(go.path()) + " has no " + name);
+}
+
+const FieldInfo& Driver::field(const Component& c, const Json& spec) {
+    std::string cname = text(spec, "component");
+    std::string fname = text(spec, "field");
+    const TypeInfo* t = typeFor(c, cname);
+    if (!t) fail("component " + cname + " is not registered");
+    const FieldInfo* f = Registry::instance().field(*t, fname);
+    if (!f) fail("no such field " + inQuotes(fname) + " on " + cname);
+    return *f;
+}
+
+Json Driver::normalize(Json value) {
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (!std::isfinite(d)) return nullptr;
+        float f = static_cast<float>(d);
+        if (!std::isfinite(f)) return d;
+        char buf[48];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        double back = d;
+        if (ec == std::errc()) std::from_chars(buf, end, back);
+        return back == 0.0 ? 0.0 : back;
+    }
+    if (value.is_array() || value.is_object())
+        for (auto& v : value) v = normalize(std::move(v));
+    return value;
+}
+
+std::string Driver::serialize(const Json& answer) {
+    auto dump = [](const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    const Json* ok = member(answer, "ok");
+    std::string out = "{\"ok\":";
+    out += ok && ok->is_boolean() && ok->get<bool>() ? "true" : "false";
+    for (auto it = answer.begin(); it != answer.end(); ++it) {
+        if (it.key() == "ok") continue;
+        out += "," + dump(Json(it.key())) + ":" + dump(it.value());
+    }
+    return out + "}";
+}
+
+Json Driver::handle(const Json& command) {
+    auto error = [](std::string message) { return Json{{"ok", false}, {"error", std::move(message)}}; };
+    if (!command.is_object()) return error("a command is a JSON object");
+    const Json* name = member(command, "cmd");
+    if (!name || !name->is_string()) return error("missing \"cmd\"");
+    auto& table = commands();
+    auto it = table.find(name->get<std::string>());
+    if (it == table.end()) return error("unknown command " + inQuotes(name->get<std::string>()));
+    try {
+        Json answer = it->second(*this, command);
+        if (!answer.is_object()) answer = Json::object();
+        answer = normalize(std::move(answer));
+        answer["ok"] = true;
+        return answer;
+    } catch (const DriverError& e) {
+        return error(e.what());
+    } catch (const std::exception& e) {
+        return error(std::string("internal error: ") + e.what());
+    }
+}
+
+std::string Driver::handleLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line[start] == '#') return {};
+    Json command = Json::parse(line.begin(), line.end(), nullptr, false);
+    if (command.is_discarded()) return serialize(Json{{"ok", false}, {"error", "not valid JSON"}});
+    return serialize(handle(command));
+}
+
+int Driver::run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!quitRequested() && std::getline(in, line)) {
+        std::string answer = handleLine(line);
+        if (answer.empty()) continue;
+        out << answer << '\n';
+        out.flush();
+    }
+    return 0;
+}
+
+} // namespace talon

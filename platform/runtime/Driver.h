@@ -1,0 +1,82 @@
+// The automation driver: one JSON command in, one JSON answer out, over a Runtime.
+// Objects, fields, operations and statics are reached by their registered names;
+// time moves only when a command runs frames. A bad command answers
+// {"ok":false,"error":...} and changes nothing: every command is checked in full
+// before anything is touched.
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Reflection.h"
+
+namespace talon {
+
+class Runtime;
+class GameObject;
+
+// Thrown by command handlers (and the helpers below) to answer with an error.
+class DriverError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Driver {
+public:
+    // Returns the answer's fields (without "ok"); throws DriverError for a bad command.
+    using Handler = std::function<Json(Driver&, const Json& command)>;
+
+    explicit Driver(Runtime& runtime);
+
+    // One command line to one answer line (no newline). Blank lines and lines that
+    // start with '#' give an empty string: no answer.
+    std::string handleLine(std::string_view line);
+    // One command to its answer object, "ok" included.
+    Json handle(const Json& command);
+
+    // Answers every command of the stream, one line each, until "quit", the game's own
+    // quit or the end of the stream. Returns the exit status (0).
+    int run(std::istream& in, std::ostream& out);
+    bool quitRequested() const;
+
+    // Subsystems add commands ("analytics", the ad networks' stand-ins) in the same style.
+    // A command added later replaces one of the same name.
+    static void addCommand(const std::string& name, Handler handler);
+
+    // --- helpers for handlers (each throws DriverError on a malformed command)
+    Runtime& runtime() { return runtime_; }
+    // The one object a target names: "path", "id", "type", "tag" or "name" in `spec`.
+    // Inactive objects count. Throws when the target is malformed or matches nothing.
+    GameObject& target(const Json& spec);
+    // The same, but nullptr when nothing matches (still throws when malformed).
+    GameObject* findTarget(const Json& spec);
+    // Every object the selector of `spec` matches, in a fixed order.
+    std::vector<GameObject*> matchAll(const Json& spec, bool includeInactive);
+    // The component named by spec["component"] on the object.
+    Component& component(GameObject& go, const Json& spec);
+    // The registered field spec["field"] of the component.
+    const FieldInfo& field(const Component& c, const Json& spec);
+    // The driver's id of an object: stable for the session and the same in every replay.
+    std::int64_t idOf(const GameObject& go);
+    GameObject* objectById(std::int64_t id) const;
+
+    // Deterministic number form: floating values keep the precision of a float.
+    static Json normalize(Json value);
+    // One answer line; texts that are not valid UTF-8 are shown with replacement characters.
+    static std::string serialize(const Json& answer);
+
+private:
+    static std::map<std::string, Handler, std::less<>>& commands();
+
+    Runtime& runtime_;
+    std::unordered_map<std::int64_t, std::int64_t> ids_;            // instance id -> driver id
+    std::unordered_map<std::int64_t, Ref<GameObject>> objectsById_; // driver id -> object
+    std::int64_t nextId_ = 1;
+};
+
+} // namespace talon

@@ -1,0 +1,163 @@
+#include "platform/runtime/Runtime.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
+#include "platform/media/DataFolder.h"
+#include "platform/net/Device.h"
+#include "platform/net/Reachability.h"
+#include "platform/net/WebClient.h"
+#include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
+
+namespace talon {
+
+namespace {
+
+Runtime* currentRuntime = nullptr;
+
+// Plugs the services into the frame: downloads finished since the last frame are
+// taken up before any behaviour runs, and the frame's preference writes reach the
+// disk in one transaction at its end.
+class ServicesSystem : public EngineSystem {
+public:
+    ServicesSystem(WebClient& web, PreferenceStore& prefs) : web_(web), prefs_(prefs) {}
+    void sampleInput() override { web_.pump(); }
+    void endFrame() override { prefs_.commitFrame(); }
+
+private:
+    WebClient& web_;
+    PreferenceStore& prefs_;
+};
+
+std::filesystem::path makeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "talon-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+} // namespace
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+    previous_ = currentRuntime;
+    currentRuntime = this;
+    if (!(options_.dt > 0.0f) || !std::isfinite(options_.dt)) options_.dt = 1.0f / 60.0f;
+
+    log_ = std::make_shared<CaptureSink>();
+    Log::addSink(log_);
+    if (!options_.logFile.empty()) {
+        auto file = std::make_shared<FileSink>(options_.logFile.string());
+        if (file->ok()) {
+            sinks_.push_back(file);
+        } else {
+            sinks_.push_back(std::make_shared<StderrSink>());
+            Log::error("log: cannot open " + options_.logFile.string() + "; logging to standard error");
+        }
+    } else if (options_.logToStderr) {
+        sinks_.push_back(std::make_shared<StderrSink>());
+    }
+    for (auto& s : sinks_) Log::addSink(s);
+
+    Random::seed(options_.seed);
+    Device::reset();
+    Device::setHeadless(options_.headless);
+
+    std::filesystem::path defaults = Settings::defaultsFile();
+    if (!options_.contentDir.empty() && std::filesystem::exists(options_.contentDir / "settings.json"))
+        defaults = options_.contentDir / "settings.json";
+    settings_ = Settings::load(defaults, options_.settingsFile, options_.settingsOverrides);
+    Settings::setCurrent(&settings_);
+    if (auto mode = Reachability::parseMode(settings_.getString("reachability", "auto")))
+        Reachability::setMode(*mode);
+    else
+        Log::warning("settings: reachability must be auto, on or off; using auto");
+
+    std::filesystem::path dataDir = options_.dataDir;
+    if (options_.temporaryDataDir) {
+        tempDir_ = makeTempDir();
+        if (tempDir_.empty()) Log::error("data folder: cannot create a temporary folder");
+        dataDir = tempDir_;
+    }
+    if (dataDir.empty()) dataDir = settings_.getString("dataDir");
+    dataFolder_ = std::make_unique<DataFolder>(DataFolder::fromEnvironment(dataDir.string()));
+    dataFolder_->ensureRoot();
+    DataFolder::setCurrent(dataFolder_.get());
+    prefs_ = std::make_unique<PreferenceStore>(*dataFolder_);
+    PreferenceStore::setCurrent(prefs_.get());
+    currency_ = std::make_unique<CurrencyStore>(*prefs_, settings_.getInt("startingCoins", 0));
+    CurrencyStore::setCurrent(currency_.get());
+    web_ = std::make_unique<WebClient>();
+    WebClient::setCurrent(web_.get());
+
+    engine_ = std::make_unique<Engine>();
+    if (!options_.contentDir.empty()) engine_->scenes().setContentDir(options_.contentDir.string());
+    engine_->setSystem(std::make_unique<ServicesSystem>(*web_, *prefs_));
+    // Seam: the input system with its scripted source is created here once
+    // platform/input provides them.
+    engine_->scenes().loadBuildList();
+}
+
+Runtime::~Runtime() {
+    prefs_->flush();
+    // Components may still write prefs or coins while they are removed.
+    engine_.reset();
+    prefs_->flush();
+    WebClient::setCurrent(nullptr);
+    web_.reset();
+    CurrencyStore::setCurrent(nullptr);
+    currency_.reset();
+    PreferenceStore::setCurrent(nullptr);
+    prefs_.reset();
+    DataFolder::setCurrent(nullptr);
+    dataFolder_.reset();
+    if (Settings::current() == &settings_) Settings::setCurrent(nullptr);
+    for (auto& s : sinks_) Log::removeSink(s);
+    Log::removeSink(log_);
+    if (!tempDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(tempDir_, ec);
+    }
+    currentRuntime = previous_;
+}
+
+Runtime* Runtime::current() { return currentRuntime; }
+
+bool Runtime::start(const std::string& sceneName) {
+    SceneManager& scenes = engine_->scenes();
+    std::string name = sceneName;
+    if (name.empty()) {
+        if (scenes.buildList().empty()) {
+            Log::error("Cannot start: the build list is empty");
+            return false;
+        }
+        name = scenes.buildList().front();
+    }
+    int before = engine_->activeScene().handle;
+    if (!scenes.loadScene(name)) return false;
+    scenes.applyPending();
+    return engine_->activeScene().handle != before && scenes.activeSceneName() == name;
+}
+
+void Runtime::runFrame() {
+    if (options_.deterministicLoads) engine_->scenes().waitForBackgroundLoad();
+    engine_->runFrame(options_.dt);
+}
+
+void Runtime::step(int frames) {
+    for (int i = 0; i < frames && !quitRequested(); ++i) runFrame();
+}
+
+int Runtime::framesFor(double seconds) const {
+    if (!(seconds > 0.0)) return 0;
+    // A hair of slack so that 1.0 s at 1/60 is 60 frames, not 61 from float rounding.
+    return static_cast<int>(std::ceil(seconds / static_cast<double>(options_.dt) - 1e-6));
+}
+
+void Runtime::stepSeconds(double seconds) { step(framesFor(seconds)); }
+
+void Runtime::quit() { Device::requestQuit(); }
+bool Runtime::quitRequested() const { return Device::quitRequested(); }
+
+} // namespace talon

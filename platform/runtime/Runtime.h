@@ -1,0 +1,107 @@
+// One complete game session without a window: the engine, the seeded random source,
+// settings, the data folder, preference and currency stores, the web client, the
+// device and the input layer, wired into the frame loop. The app, the driver and the
+// game's tests all run the game through it:
+//
+//   RuntimeOptions o;
+//   o.temporaryDataDir = true;
+//   Runtime rt(o);
+//   rt.start("GamePlay");
+//   rt.step(60);
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+
+namespace talon {
+
+class DataFolder;
+class PreferenceStore;
+class CurrencyStore;
+class WebClient;
+
+struct RuntimeOptions {
+    // Holds build.json, scenes/, templates/ and settings.json; empty: the build's content.
+    std::filesystem::path contentDir;
+    // Empty: the "dataDir" setting, else the user's data folder.
+    std::filesystem::path dataDir;
+    // A fresh folder under the system temp folder, removed when the runtime ends (tests).
+    bool temporaryDataDir = false;
+    std::uint64_t seed = 1;
+    float dt = 1.0f / 60.0f;
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    // Layered over content's settings.json: a user file, then "key=value" overrides.
+    std::optional<std::filesystem::path> settingsFile;
+    std::vector<std::string> settingsOverrides;
+    bool headless = true;
+    // Log sinks this runtime adds (and removes when it ends).
+    std::filesystem::path logFile;
+    bool logToStderr = false;
+    // Background scene loads finish before the next frame, so runs replay exactly.
+    bool deterministicLoads = true;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options = {});
+    // Flushes the preference store, then removes every object before the services go.
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Opens a scene of the build (empty: build position 0) before the first frame, as
+    // the game starts: its objects are live, their first-frame callbacks come with the
+    // next step. False (with a log line) when the scene is not in the build or does not load.
+    bool start(const std::string& sceneName = {});
+
+    // Runs frames of dt unscaled seconds each. Stop early when the game asked to quit.
+    void step(int frames = 1);
+    // ceil(seconds / dt) frames.
+    void stepSeconds(double seconds);
+    void runFrame();
+    int framesFor(double seconds) const;
+
+    // The game (or the driver) asked the process to end.
+    void quit();
+    bool quitRequested() const;
+
+    Engine& engine() { return *engine_; }
+    Settings& settings() { return settings_; }
+    DataFolder& dataFolder() { return *dataFolder_; }
+    PreferenceStore& prefs() { return *prefs_; }
+    CurrencyStore& currency() { return *currency_; }
+    WebClient& web() { return *web_; }
+    const RuntimeOptions& options() const { return options_; }
+    float dt() const { return options_.dt; }
+    int screenWidth() const { return options_.screenWidth; }
+    int screenHeight() const { return options_.screenHeight; }
+
+    // The log lines written since this runtime began.
+    std::vector<std::string> logLines() const { return log_->lines(); }
+    const CaptureSink& log() const { return *log_; }
+
+    static Runtime* current();
+
+private:
+    RuntimeOptions options_;
+    std::filesystem::path tempDir_;
+    std::shared_ptr<CaptureSink> log_;
+    std::vector<std::shared_ptr<LogSink>> sinks_;
+    Settings settings_;
+    std::unique_ptr<DataFolder> dataFolder_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<CurrencyStore> currency_;
+    std::unique_ptr<WebClient> web_;
+    std::unique_ptr<Engine> engine_;
+    Runtime* previous_ = nullptr;
+};
+
+} // namespace talon
