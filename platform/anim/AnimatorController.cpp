@@ -1,0 +1,271 @@
+#include "platform/anim/AnimatorController.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/anim/ContentPath.h"
+#include "platform/core/Log.h"
+
+namespace talon {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Cache {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> added;
+    std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> loaded;
+};
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+bool parseOp(const std::string& s, ConditionOp& op) {
+    static const std::map<std::string, ConditionOp> ops = {
+        {"==", ConditionOp::Equal},      {"!=", ConditionOp::NotEqual},     {">", ConditionOp::Greater},
+        {"<", ConditionOp::Less},        {">=", ConditionOp::GreaterEqual}, {"<=", ConditionOp::LessEqual},
+        {"set", ConditionOp::TriggerSet}};
+    auto it = ops.find(s);
+    if (it == ops.end()) return false;
+    op = it->second;
+    return true;
+}
+
+} // namespace
+
+int AnimatorController::parameterIndex(std::string_view n) const {
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == n) return static_cast<int>(i);
+    return -1;
+}
+
+int AnimatorController::stateIndex(std::string_view n) const {
+    for (std::size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == n) return static_cast<int>(i);
+    return -1;
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::fromJson(const Json& doc, std::string name,
+                                                                       std::string& error) {
+    auto c = std::make_shared<AnimatorController>();
+    c->name = std::move(name);
+    if (!doc.is_object()) {
+        error = "the document is not an object";
+        return nullptr;
+    }
+    const Json& params = doc.contains("parameters") ? doc["parameters"] : Json::array();
+    if (!params.is_array()) {
+        error = "'parameters' is not an array";
+        return nullptr;
+    }
+    for (const Json& p : params) {
+        if (!p.is_object() || !p.contains("name") || !p["name"].is_string()) {
+            error = "a parameter without a name";
+            return nullptr;
+        }
+        AnimatorParameter ap;
+        ap.name = p["name"].get<std::string>();
+        std::string type = p.value("type", std::string("float"));
+        if (type == "float") {
+            ap.type = AnimatorParameterType::Float;
+            const Json& d = p.contains("default") ? p["default"] : Json(0.0);
+            if (!d.is_number()) {
+                error = "parameter '" + ap.name + "': default is not a number";
+                return nullptr;
+            }
+            ap.defaultFloat = d.get<float>();
+        } else if (type == "bool") {
+            ap.type = AnimatorParameterType::Bool;
+            const Json& d = p.contains("default") ? p["default"] : Json(false);
+            if (!d.is_boolean()) {
+                error = "parameter '" + ap.name + "': default is not a bool";
+                return nullptr;
+            }
+            ap.defaultBool = d.get<bool>();
+        } else if (type == "trigger") {
+            ap.type = AnimatorParameterType::Trigger;
+        } else {
+            error = "parameter '" + ap.name + "': unknown type '" + type + "'";
+            return nullptr;
+        }
+        if (c->parameterIndex(ap.name) >= 0) {
+            error = "parameter '" + ap.name + "' declared twice";
+            return nullptr;
+        }
+        c->parameters.push_back(std::move(ap));
+    }
+    const Json& states = doc.contains("states") ? doc["states"] : Json::array();
+    if (!states.is_array() || states.empty()) {
+        error = "'states' must be a non-empty array";
+        return nullptr;
+    }
+    for (const Json& s : states) {
+        if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) {
+            error = "a state without a name";
+            return nullptr;
+        }
+        AnimatorState st;
+        st.name = s["name"].get<std::string>();
+        try {
+            st.clip = s.value("clip", st.name);
+            st.length = s.value("length", 1.0f);
+            st.loop = s.value("loop", false);
+            st.speed = s.value("speed", 1.0f);
+        } catch (const Json::exception&) {
+            error = "state '" + st.name + "': a value of the wrong type";
+            return nullptr;
+        }
+        if (!(st.length > 0.0f)) {
+            error = "state '" + st.name + "': length must be above 0";
+            return nullptr;
+        }
+        if (c->stateIndex(st.name) >= 0) {
+            error = "state '" + st.name + "' declared twice";
+            return nullptr;
+        }
+        c->states.push_back(std::move(st));
+    }
+    if (doc.contains("defaultState")) {
+        if (!doc["defaultState"].is_string() || c->stateIndex(doc["defaultState"].get<std::string>()) < 0) {
+            error = "'defaultState' names no state";
+            return nullptr;
+        }
+        c->defaultState = c->stateIndex(doc["defaultState"].get<std::string>());
+    }
+    const Json& transitions = doc.contains("transitions") ? doc["transitions"] : Json::array();
+    if (!transitions.is_array()) {
+        error = "'transitions' is not an array";
+        return nullptr;
+    }
+    for (const Json& t : transitions) {
+        if (!t.is_object() || !t.contains("from") || !t.contains("to") || !t["from"].is_string() ||
+            !t["to"].is_string()) {
+            error = "a transition without 'from' and 'to'";
+            return nullptr;
+        }
+        AnimatorTransition tr;
+        std::string from = t["from"].get<std::string>(), to = t["to"].get<std::string>();
+        tr.from = from == "Any" ? -1 : c->stateIndex(from);
+        tr.to = c->stateIndex(to);
+        if ((from != "Any" && tr.from < 0) || tr.to < 0) {
+            error = "transition " + from + " -> " + to + " names an unknown state";
+            return nullptr;
+        }
+        if (t.contains("exitTime")) {
+            if (!t["exitTime"].is_number()) {
+                error = "transition " + from + " -> " + to + ": exitTime is not a number";
+                return nullptr;
+            }
+            tr.exitTime = t["exitTime"].get<float>();
+        }
+        tr.canTransitionToSelf = t.value("canTransitionToSelf", false);
+        const Json& conds = t.contains("conditions") ? t["conditions"] : Json::array();
+        if (!conds.is_array()) {
+            error = "transition " + from + " -> " + to + ": 'conditions' is not an array";
+            return nullptr;
+        }
+        for (const Json& cj : conds) {
+            std::string where = "transition " + from + " -> " + to + ": ";
+            if (!cj.is_object() || !cj.contains("param") || !cj["param"].is_string()) {
+                error = where + "a condition without 'param'";
+                return nullptr;
+            }
+            AnimatorCondition cond;
+            std::string pname = cj["param"].get<std::string>();
+            cond.parameter = c->parameterIndex(pname);
+            if (cond.parameter < 0) {
+                error = where + "unknown parameter '" + pname + "'";
+                return nullptr;
+            }
+            const auto& p = c->parameters[static_cast<std::size_t>(cond.parameter)];
+            std::string op =
+                cj.value("op", std::string(p.type == AnimatorParameterType::Trigger ? "set" : "=="));
+            if (!parseOp(op, cond.op)) {
+                error = where + "unknown op '" + op + "'";
+                return nullptr;
+            }
+            bool ok = true;
+            switch (p.type) {
+            case AnimatorParameterType::Trigger:
+                ok = cond.op == ConditionOp::TriggerSet;
+                break;
+            case AnimatorParameterType::Bool:
+                ok = (cond.op == ConditionOp::Equal || cond.op == ConditionOp::NotEqual) &&
+                     (!cj.contains("value") || cj["value"].is_boolean());
+                cond.threshold = cj.value("value", true) ? 1.0f : 0.0f;
+                break;
+            case AnimatorParameterType::Float:
+                ok = cond.op != ConditionOp::TriggerSet && cj.contains("value") && cj["value"].is_number();
+                if (ok) cond.threshold = cj["value"].get<float>();
+                break;
+            }
+            if (!ok) {
+                error = where + "condition on '" + pname + "' does not fit its type";
+                return nullptr;
+            }
+            tr.conditions.push_back(cond);
+        }
+        // Neither conditions nor an exit time: the state plays once, then moves on.
+        if (tr.conditions.empty() && !tr.exitTime) tr.exitTime = 1.0f;
+        c->transitions.push_back(std::move(tr));
+    }
+    return c;
+}
+
+bool AnimatorController::add(std::string name, const Json& doc, std::string* error) {
+    std::string why;
+    auto c = fromJson(doc, name, why);
+    if (!c) {
+        if (error) *error = why;
+        return false;
+    }
+    std::lock_guard lock(cache().mutex);
+    cache().added[name] = std::move(c);
+    return true;
+}
+
+void AnimatorController::clearCache() {
+    std::lock_guard lock(cache().mutex);
+    cache().added.clear();
+    cache().loaded.clear();
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_view name) {
+    if (name.empty()) return nullptr;
+    {
+        std::lock_guard lock(cache().mutex);
+        if (auto it = cache().added.find(name); it != cache().added.end()) return it->second;
+        if (auto it = cache().loaded.find(name); it != cache().loaded.end()) return it->second;
+    }
+    // Names come from scene files: keep them to one plain file name.
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos) {
+        Log::error("animator controller name '" + std::string(name) + "' is not a plain name");
+        return nullptr;
+    }
+    auto path = detail::contentFolder() / "animators" / (std::string(name) + ".json");
+    std::ifstream in(path);
+    if (!in) {
+        Log::error("animator controller '" + std::string(name) + "' not found at " + path.string());
+        return nullptr;
+    }
+    Json doc = Json::parse(in, nullptr, false);
+    if (doc.is_discarded()) {
+        Log::error("animator controller " + path.string() + ": malformed JSON");
+        return nullptr;
+    }
+    std::string error;
+    auto c = fromJson(doc, std::string(name), error);
+    if (!c) {
+        Log::error("animator controller " + path.string() + ": " + error);
+        return nullptr;
+    }
+    std::lock_guard lock(cache().mutex);
+    cache().loaded[std::string(name)] = c;
+    return c;
+}
+
+} // namespace talon

@@ -1,0 +1,84 @@
+// An animation controller asset: parameters, states (each plays one clip) and the
+// transitions between them. Loaded from content/animators/<name>.json:
+//
+//   {"parameters": [{"name": "Forward", "type": "float", "default": 0},
+//                   {"name": "IsSoaring", "type": "bool"}, {"name": "Attack", "type": "trigger"}],
+//    "defaultState": "Grounded",
+//    "states": [{"name": "Grounded", "clip": "Idle", "length": 1.0, "loop": true, "speed": 1}],
+//    "transitions": [{"from": "Grounded", "to": "TakeOff",
+//                     "conditions": [{"param": "IsSoaring", "op": "==", "value": true}]},
+//                    {"from": "TakeOff", "to": "HoverOnce", "exitTime": 1.0},
+//                    {"from": "Any", "to": "Hit", "conditions": [{"param": "Hit"}]}]}
+//
+// Conditions: a trigger is met while set (and consumed when its transition fires); a
+// bool compares with "==" / "!=" to a value; a float with ">" / "<" / ">=" / "<=" /
+// "==" / "!=" to a threshold. "exitTime" (fraction of the state's length, may exceed
+// 1) holds a transition back until the state has played that far. Transitions from
+// "Any" are tried first, then the current state's, in file order.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace talon {
+
+enum class AnimatorParameterType { Float, Bool, Trigger };
+
+struct AnimatorParameter {
+    std::string name;
+    AnimatorParameterType type = AnimatorParameterType::Float;
+    float defaultFloat = 0.0f;
+    bool defaultBool = false;
+};
+
+struct AnimatorState {
+    std::string name;
+    std::string clip;    // name of the clip this state plays
+    float length = 1.0f; // clip length in seconds
+    bool loop = false;
+    float speed = 1.0f;
+};
+
+enum class ConditionOp { TriggerSet, Equal, NotEqual, Greater, Less, GreaterEqual, LessEqual };
+
+struct AnimatorCondition {
+    int parameter = -1; // index into parameters
+    ConditionOp op = ConditionOp::TriggerSet;
+    float threshold = 0.0f; // floats; bools compare with 1 / 0
+};
+
+struct AnimatorTransition {
+    int from = -1; // -1: from any state
+    int to = -1;
+    std::vector<AnimatorCondition> conditions;
+    std::optional<float> exitTime;
+    bool canTransitionToSelf = false; // "Any" transitions only
+};
+
+class AnimatorController {
+  public:
+    std::string name;
+    std::vector<AnimatorParameter> parameters;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    int defaultState = 0;
+
+    int parameterIndex(std::string_view name) const;
+    int stateIndex(std::string_view name) const;
+
+    // Builds a controller from its JSON; nullptr and a reason on a malformed document.
+    static std::shared_ptr<const AnimatorController> fromJson(const nlohmann::json& doc, std::string name,
+                                                              std::string& error);
+    // By name: controllers added in code first, then content/animators/<name>.json
+    // (cached). nullptr with a log line when missing or malformed.
+    static std::shared_ptr<const AnimatorController> load(std::string_view name);
+    // Adds (or replaces) a controller by name, for tests and generated content.
+    static bool add(std::string name, const nlohmann::json& doc, std::string* error = nullptr);
+    static void clearCache();
+};
+
+} // namespace talon

@@ -1,0 +1,72 @@
+#include "platform/anim/ClipAnimation.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+
+namespace talon {
+
+void ClipAnimation::awake() {
+    Engine::current().system<AnimationSystem>().add(*this);
+}
+
+void ClipAnimation::onEnable() {
+    if (playAutomatically && !clip.empty()) Play();
+}
+
+const AnimationClipInfo* ClipAnimation::find(const std::string& name) const {
+    for (const auto& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+bool ClipAnimation::Play() {
+    if (clip.empty()) return false;
+    return Play(clip);
+}
+
+bool ClipAnimation::Play(const std::string& name) {
+    if (!find(name)) {
+        Log::warning("ClipAnimation on '" + gameObject().path() + "': no clip '" + name + "'");
+        return false;
+    }
+    playing_ = name;
+    elapsed_ = 0.0f;
+    active_ = true;
+    return true;
+}
+
+void ClipAnimation::Stop() {
+    active_ = false;
+    elapsed_ = 0.0f;
+}
+
+bool ClipAnimation::isPlaying() const {
+    return active_;
+}
+
+void ClipAnimation::evaluate(float dt) {
+    if (!active_) return;
+    elapsed_ += dt;
+    const AnimationClipInfo* c = find(playing_);
+    if (!c) {
+        active_ = false;
+        return;
+    }
+    if (!c->loop && elapsed_ >= c->length) active_ = false;
+}
+
+TALON_REGISTER(ClipAnimation) {
+    r.field("clips", &ClipAnimation::clips);
+    r.field("clip", &ClipAnimation::clip);
+    r.field("playAutomatically", &ClipAnimation::playAutomatically);
+    r.property<bool>(
+        "isPlaying", [](const ClipAnimation& a) { return a.isPlaying(); }, nullptr);
+    r.property<std::string>(
+        "playingClip", [](const ClipAnimation& a) { return a.playingClip(); }, nullptr);
+    r.addMethod<bool>("Play", [](ClipAnimation& a) { return a.Play(); });
+    r.addMethod<bool, std::string>("PlayClip", [](ClipAnimation& a, std::string n) { return a.Play(n); });
+    r.method("Stop", &ClipAnimation::Stop);
+}
+
+} // namespace talon

@@ -1,0 +1,46 @@
+// Where sound goes. The null backend (headless runs, tests) plays nothing and only
+// records what it was asked; the SDL backend mixes generated tones. Sources track
+// their playing state themselves, so every backend agrees on isPlaying.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+
+namespace talon {
+
+using VoiceId = std::uint64_t;
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    // Starts a voice; volume already includes the source's volume (not the listener's).
+    virtual void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) = 0;
+    virtual void stop(VoiceId voice) = 0;
+    virtual void setVoiceVolume(VoiceId voice, float volume) {}
+    // Time scale 0 pauses voices; any other value resumes them.
+    virtual void setPaused(bool paused) {}
+    virtual void setListenerVolume(float volume) {}
+
+    // The process-wide backend; the null one unless the desktop installed another.
+    static AudioBackend& current();
+    static void install(std::unique_ptr<AudioBackend> backend);
+};
+
+class NullAudioBackend : public AudioBackend {
+  public:
+    struct Start {
+        VoiceId voice;
+        std::string clip;
+        float volume;
+        bool loop;
+    };
+    void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) override;
+    void stop(VoiceId voice) override;
+    std::vector<Start> started;
+    std::vector<VoiceId> stopped;
+};
+
+} // namespace talon

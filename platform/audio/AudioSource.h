@@ -1,0 +1,62 @@
+// A component that plays clips. The main clip plays with Play and stops with Stop or
+// when its length has passed (unless it loops); PlayOneShot plays a clip once on top,
+// not affecting the main clip. Lengths count scaled game time: a pause with time
+// scale 0 holds every sound, so isPlaying stays true until the length of unpaused
+// time has passed.
+#pragma once
+#include <vector>
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
+
+namespace talon {
+
+class AudioSource : public Behaviour {
+    TALON_COMPONENT(AudioSource)
+  public:
+    AudioClip clip;
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnAwake = true;
+    bool mute = false;
+
+    void Play();
+    void Stop();
+    void PlayOneShot(const AudioClip& oneShot, float volumeScale = 1.0f);
+    // The main clip is playing.
+    bool isPlaying() const;
+    // One-shots still sounding.
+    int oneShotCount() const;
+    // Seconds the main clip has played (scaled time).
+    float time() const;
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+  private:
+    double now() const;
+    void stopVoice(VoiceId& v);
+    VoiceId voice_ = 0;
+    double started_ = 0.0;
+    float length_ = 0.0f;
+    bool playing_ = false;
+    bool loopPlaying_ = false;
+    struct OneShot {
+        VoiceId voice;
+        double ends;
+    };
+    mutable std::vector<OneShot> oneShots_;
+};
+
+// The listener. Its global volume (0..1) holds for every source; the main menu's
+// sound toggle reads and writes it.
+class AudioListener : public Behaviour {
+    TALON_COMPONENT(AudioListener)
+  public:
+    static inline float volume = 1.0f;
+};
+
+} // namespace talon

@@ -1,0 +1,176 @@
+#include "platform/input/InputSystem.h"
+
+#include <algorithm>
+
+#include "platform/input/InputMap.h"
+#include "platform/input/Screen.h"
+#include "platform/input/ScriptedInputSource.h"
+
+namespace talon {
+
+namespace {
+bool validCode(int code) {
+    return code > 0 && code < KeyCode::MaxCode;
+}
+} // namespace
+
+InputSystem::InputSystem() = default;
+InputSystem::~InputSystem() = default;
+
+void InputSystem::setSource(std::unique_ptr<InputSource> source) {
+    source_ = std::move(source);
+    if (source_) source_->setCursorLocked(cursorLocked_);
+}
+
+ScriptedInputSource& InputSystem::scripted() {
+    if (auto* s = sourceAs<ScriptedInputSource>()) return *s;
+    setSource(std::make_unique<ScriptedInputSource>());
+    return *sourceAs<ScriptedInputSource>();
+}
+
+bool InputSystem::inFixedStep() const {
+    Engine* e = Engine::currentOrNull();
+    return e && e->time().inFixedStep;
+}
+
+void InputSystem::applyKey(int code, bool down) {
+    if (!validCode(code)) return;
+    if (down) {
+        if (!keysNow_[code]) {
+            keysNow_.set(code);
+            frame_.keysDown.set(code);
+            fixed_.keysDown.set(code);
+        }
+        keysHeld_.set(code);
+    } else if (keysNow_[code]) {
+        keysNow_.reset(code);
+        frame_.keysUp.set(code);
+        fixed_.keysUp.set(code);
+    }
+}
+
+void InputSystem::applyButton(const std::string& name, bool down) {
+    if (down) {
+        if (buttonsNow_.insert(name).second) {
+            frame_.buttonsDown.insert(name);
+            fixed_.buttonsDown.insert(name);
+        }
+        buttonsHeld_.insert(name);
+    } else if (buttonsNow_.erase(name)) {
+        frame_.buttonsUp.insert(name);
+        fixed_.buttonsUp.insert(name);
+    }
+}
+
+void InputSystem::sampleInput() {
+    frame_.clear();
+    keysHeld_ = keysNow_;
+    buttonsHeld_ = buttonsNow_;
+    report_ = InputReport{};
+    if (source_) source_->poll(report_);
+    for (const auto& k : report_.keys)
+        applyKey(k.code, k.down);
+    for (const auto& b : report_.buttons)
+        applyButton(b.name, b.down);
+    axes_.clear();
+    for (const auto& [name, value] : report_.axes)
+        axes_[name] = value;
+    touches_ = std::move(report_.touches);
+    pointer_ = report_.pointer;
+    if (touchControls_) applyTouchControls();
+}
+
+void InputSystem::fixedStep(float) {
+    // Runs after the behaviours' physics-step callbacks: they have seen the edges.
+    fixed_.clear();
+}
+
+void InputSystem::applyTouchControls() {
+    glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    std::set<int> keys;
+    std::set<std::string, std::less<>> buttons;
+    for (const Touch& t : touches_) {
+        if (t.phase == TouchPhase::Began) {
+            if (const auto* c = InputMap::controlAt(t.position, screen))
+                fingers_[t.fingerId] = {c, t.position};
+        }
+        auto it = fingers_.find(t.fingerId);
+        if (it == fingers_.end()) continue;
+        const auto& c = *static_cast<const InputMap::Control*>(it->second.control);
+        bool ending = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        switch (c.kind) {
+        case InputMap::ControlKind::Joystick:
+            if (!ending) {
+                glm::vec2 off = (t.position - it->second.origin) / InputMap::joystickRadius;
+                axes_[std::string(InputName::Horizontal)] = std::clamp(off.x, -1.0f, 1.0f);
+                axes_[std::string(InputName::Vertical)] = std::clamp(-off.y, -1.0f, 1.0f);
+            }
+            break;
+        case InputMap::ControlKind::LookPad:
+            axes_[std::string(InputName::MouseX)] += t.deltaPosition.x * InputMap::lookScale;
+            axes_[std::string(InputName::MouseY)] -= t.deltaPosition.y * InputMap::lookScale;
+            break;
+        case InputMap::ControlKind::Button:
+            // A tap that begins and ends in one frame still presses once.
+            buttons.insert(std::string(c.button));
+            break;
+        case InputMap::ControlKind::Key:
+            keys.insert(c.code);
+            break;
+        }
+        if (ending) fingers_.erase(it);
+    }
+    // Fingers that are held without a report this frame keep their control.
+    for (const auto& [id, held] : fingers_) {
+        const auto& c = *static_cast<const InputMap::Control*>(held.control);
+        if (c.kind == InputMap::ControlKind::Button) buttons.insert(std::string(c.button));
+        if (c.kind == InputMap::ControlKind::Key) keys.insert(c.code);
+    }
+    for (int k : keys)
+        if (!controlKeys_.count(k)) applyKey(k, true);
+    for (int k : controlKeys_)
+        if (!keys.count(k)) applyKey(k, false);
+    for (const auto& b : buttons)
+        if (!controlButtons_.count(b)) applyButton(b, true);
+    for (const auto& b : controlButtons_)
+        if (!buttons.count(b)) applyButton(b, false);
+    // A control touched and let go within one frame was pressed above and is released next frame.
+    controlKeys_ = keys;
+    controlButtons_ = buttons;
+}
+
+float InputSystem::axis(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
+bool InputSystem::button(std::string_view name) const {
+    return buttonsHeld_.count(name) > 0;
+}
+bool InputSystem::buttonDown(std::string_view name) const {
+    return (inFixedStep() ? fixed_ : frame_).buttonsDown.count(name) > 0;
+}
+bool InputSystem::buttonUp(std::string_view name) const {
+    return (inFixedStep() ? fixed_ : frame_).buttonsUp.count(name) > 0;
+}
+bool InputSystem::key(int code) const {
+    return validCode(code) && keysHeld_[code];
+}
+bool InputSystem::keyDown(int code) const {
+    return validCode(code) && (inFixedStep() ? fixed_ : frame_).keysDown[code];
+}
+bool InputSystem::keyUp(int code) const {
+    return validCode(code) && (inFixedStep() ? fixed_ : frame_).keysUp[code];
+}
+
+Touch InputSystem::touch(int index) const {
+    if (index < 0 || index >= touchCount()) return Touch{};
+    return touches_[static_cast<std::size_t>(index)];
+}
+
+void InputSystem::setCursorLocked(bool locked) {
+    cursorLocked_ = locked;
+    if (source_) source_->setCursorLocked(locked);
+}
+
+} // namespace talon

@@ -1,0 +1,96 @@
+// The touch-input layer's per-frame state. It samples its source in the frame's input
+// step; pressed and released report exactly once: in frame callbacks in the frame
+// the source reported them, and in physics-step callbacks in the first physics step
+// after that report (a frame may run no step, or several).
+//
+// Held means down at some moment of the frame: a key that goes up in this frame is
+// still held in it, so a press and release arriving together read held, pressed and
+// released at once (the device back key relies on that).
+#pragma once
+#include <bitset>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/input/InputMap.h"
+#include "platform/input/InputSource.h"
+
+namespace talon {
+
+class InputSystem : public EngineSystem {
+  public:
+    InputSystem();
+    ~InputSystem() override;
+
+    void setSource(std::unique_ptr<InputSource> source);
+    InputSource* source() const { return source_.get(); }
+    template <typename S> S* sourceAs() const { return dynamic_cast<S*>(source_.get()); }
+    // The scripted source, installed if the current source is another kind (or none).
+    class ScriptedInputSource& scripted();
+
+    // On-screen controls turn touches into axes, buttons and keys (InputMap::controls).
+    // Off by default: the driver and tests script names directly.
+    void setTouchControls(bool on) { touchControls_ = on; }
+    bool touchControls() const { return touchControls_; }
+
+    float axis(std::string_view name) const;
+    bool button(std::string_view name) const;
+    bool buttonDown(std::string_view name) const;
+    bool buttonUp(std::string_view name) const;
+    bool key(int code) const;
+    bool keyDown(int code) const;
+    bool keyUp(int code) const;
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    // Touch i of this frame; a default touch for an index out of range.
+    Touch touch(int index) const;
+    const std::vector<Touch>& touches() const { return touches_; }
+    glm::vec2 pointer() const { return pointer_; }
+    void setCursorLocked(bool locked);
+    bool cursorLocked() const { return cursorLocked_; }
+
+    void sampleInput() override;
+    void fixedStep(float dt) override;
+
+  private:
+    struct Edges {
+        std::bitset<KeyCode::MaxCode> keysDown, keysUp;
+        std::set<std::string, std::less<>> buttonsDown, buttonsUp;
+        void clear() {
+            keysDown.reset();
+            keysUp.reset();
+            buttonsDown.clear();
+            buttonsUp.clear();
+        }
+    };
+    void applyKey(int code, bool down);
+    void applyButton(const std::string& name, bool down);
+    void applyTouchControls();
+    bool inFixedStep() const;
+
+    std::unique_ptr<InputSource> source_;
+    InputReport report_;
+    std::bitset<KeyCode::MaxCode> keysNow_;  // down at the end of the report
+    std::bitset<KeyCode::MaxCode> keysHeld_; // down at some moment of this frame
+    std::set<std::string, std::less<>> buttonsNow_, buttonsHeld_;
+    Edges frame_; // this frame's edges, for frame callbacks
+    Edges fixed_; // edges not yet seen by a physics step
+    std::map<std::string, float, std::less<>> axes_;
+    std::vector<Touch> touches_;
+    glm::vec2 pointer_{0.0f};
+    bool cursorLocked_ = false;
+    bool touchControls_ = false;
+    // on-screen control state: finger id -> control held by it, joystick origins
+    struct Held {
+        const void* control;
+        glm::vec2 origin;
+    };
+    std::map<int, Held> fingers_;
+    std::set<int> controlKeys_;
+    std::set<std::string, std::less<>> controlButtons_;
+};
+
+} // namespace talon
