@@ -1,0 +1,195 @@
+#include "game/flight/FlightController.h"
+
+#include <algorithm>
+
+#include "platform/anim/Animator.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace talon {
+
+Ref<FlightController> FlightController::ins;
+
+namespace {
+
+float lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+
+const glm::vec3 worldUp{0.0f, 1.0f, 0.0f};
+
+} // namespace
+
+void FlightController::start() {
+    ins = Ref<FlightController>(this);
+    baldEagleAnimator = Ref<Animator>(gameObject().getComponent<Animator>());
+    baldEagleRigid = Ref<Rigidbody>(gameObject().getComponent<Rigidbody>());
+}
+
+void FlightController::update() {
+    Move();
+    if (baldEagleAnimator) {
+        std::string clip = baldEagleAnimator->currentClipName();
+        if (clip == "Hover" && soaring) {
+            soaring = false;
+            setBool("IsSoaring", false);
+            setRootMotion(false);
+        } else if (clip == "HoverOnce") {
+            forwardSpeed = meanForwardSpeed;
+            setRootMotion(false);
+            isFlying = true;
+        }
+    }
+    GroundedCheck();
+}
+
+void FlightController::Move() {
+    float dt = Time::deltaTime();
+    setFloat("Forward", forwardAcceleration * runSpeed);
+    setFloat("Turn", yawVelocity);
+    setFloat("UpDown", upDown);
+    setFloat("UpVelocity", baldEagleRigid ? baldEagleRigid->velocity().y : 0.0f);
+    if (!isFlying) return;
+
+    if (forwardAcceleration == 0.0f) forwardSpeed = lerp(forwardSpeed, 0.0f, 3.0f * dt);
+    // Braking or descending opens the vertical motion only while descend is held, so
+    // the bird never climbs while slowing down.
+    bool gate = (forwardAcceleration < 0.0f || upDown < 0.0f) ? downFly : upFly;
+    Transform& t = transform();
+    glm::vec3 velocity = t.forward() * forwardSpeed;
+    if (gate) velocity += t.up() * (upDown * 3.0f);
+    if (baldEagleRigid) baldEagleRigid->setVelocity(velocity);
+
+    t.rotateAround(t.position(), worldUp, dt * yawVelocity * 100.0f);
+
+    forwardSpeed = lerp(forwardSpeed, std::max(meanForwardSpeed, forwardSpeed), dt * speedDumpingTime);
+    forwardSpeed = std::clamp(forwardSpeed + forwardAcceleration * dt, 0.0f, maxForwardSpeed);
+    upDown = lerp(upDown, 0.0f, 3.0f * dt);
+}
+
+void FlightController::GroundedCheck() {
+    Transform& self = transform();
+    glm::vec3 origin = self.position() + worldUp * groundedCheckOffset;
+    // The bird's own colliders (and whatever it carries) are not ground.
+    bool hit = false;
+    for (const RaycastHit& h : Physics::RaycastAll(origin, -worldUp, groundCheckDistance)) {
+        Transform* ht = h.transform();
+        if (ht && ht->isChildOf(self)) continue;
+        hit = true;
+        break;
+    }
+    if (hit) {
+        if (soaring) return;
+        if (!isGrounded && !Picked) {
+            Landing();
+            isGrounded = true;
+        }
+        return;
+    }
+    isGrounded = false;
+    if (!isFlying) {
+        setBool("Landing", false);
+        setBool("IsSoaring", true);
+        setGravity(false);
+        isFlying = true;
+        soaring = true;
+    }
+}
+
+void FlightController::Landing() {
+    setBool("Landing", true);
+    setRootMotion(true);
+    setGravity(true);
+    isFlying = false;
+}
+
+void FlightController::Soar() {
+    if (!isGrounded) return;
+    setBool("Landing", false);
+    setBool("IsSoaring", true);
+    setGravity(false);
+    soaring = true;
+    isGrounded = false;
+}
+
+void FlightController::Attack() { setTrigger("Attack"); }
+void FlightController::Attack2() { setTrigger("Attack2"); }
+void FlightController::Jump() { setTrigger("JumpLeftFoot"); }
+void FlightController::Hit() { setTrigger("Hit"); }
+void FlightController::SitDown() { setTrigger("SitDown"); }
+void FlightController::StandUp() { setTrigger("StandUp"); }
+void FlightController::Down() { setTrigger("Down"); }
+void FlightController::Rebirth() { setTrigger("Rebirth"); }
+void FlightController::Grooming() { setTrigger("Grooming"); }
+void FlightController::TailGrooming() { setTrigger("Grooming2"); }
+void FlightController::Call() { setTrigger("Call"); }
+void FlightController::Eat() { setTrigger("Eat"); }
+void FlightController::CrouchStart() { setBool("Crouch", true); }
+void FlightController::CrouchEnd() { setBool("Crouch", false); }
+void FlightController::RunStart() { runSpeed = 2.0f; }
+void FlightController::RunEnd() { runSpeed = 1.0f; }
+
+void FlightController::setTrigger(const char* name) {
+    if (baldEagleAnimator) baldEagleAnimator->SetTrigger(name);
+}
+void FlightController::setBool(const char* name, bool value) {
+    if (baldEagleAnimator) baldEagleAnimator->SetBool(name, value);
+}
+void FlightController::setFloat(const char* name, float value) {
+    if (baldEagleAnimator) baldEagleAnimator->SetFloat(name, value);
+}
+void FlightController::setRootMotion(bool on) {
+    if (baldEagleAnimator) baldEagleAnimator->applyRootMotion = on;
+}
+void FlightController::setGravity(bool on) {
+    if (baldEagleRigid) baldEagleRigid->useGravity = on;
+}
+
+TALON_REGISTER(FlightController) {
+    using F = FlightController;
+    r.field("baldEagleAnimator", &F::baldEagleAnimator);
+    r.field("baldEagleRigid", &F::baldEagleRigid);
+    r.field("isFlying", &F::isFlying);
+    r.field("upDown", &F::upDown);
+    r.field("forwardAcceleration", &F::forwardAcceleration);
+    r.field("yawVelocity", &F::yawVelocity);
+    r.field("groundCheckDistance", &F::groundCheckDistance);
+    r.field("soaring", &F::soaring);
+    r.field("isGrounded", &F::isGrounded);
+    r.field("forwardSpeed", &F::forwardSpeed);
+    r.field("maxForwardSpeed", &F::maxForwardSpeed);
+    r.field("meanForwardSpeed", &F::meanForwardSpeed);
+    r.field("speedDumpingTime", &F::speedDumpingTime);
+    r.field("groundedCheckOffset", &F::groundedCheckOffset);
+    r.field("runSpeed", &F::runSpeed);
+    r.field("Picked", &F::Picked);
+    r.field("PickPoint", &F::PickPoint);
+    r.staticField("ins", &F::ins);
+    r.field("upFly", &F::upFly);
+    r.field("downFly", &F::downFly);
+    r.method("Move", &F::Move);
+    r.method("GroundedCheck", &F::GroundedCheck);
+    r.method("Landing", &F::Landing);
+    r.method("Soar", &F::Soar);
+    r.method("Attack", &F::Attack);
+    r.method("Attack2", &F::Attack2);
+    r.method("Jump", &F::Jump);
+    r.method("Hit", &F::Hit);
+    r.method("SitDown", &F::SitDown);
+    r.method("StandUp", &F::StandUp);
+    r.method("Down", &F::Down);
+    r.method("Rebirth", &F::Rebirth);
+    r.method("Grooming", &F::Grooming);
+    r.method("TailGrooming", &F::TailGrooming);
+    r.method("Call", &F::Call);
+    r.method("Eat", &F::Eat);
+    r.method("CrouchStart", &F::CrouchStart);
+    r.method("CrouchEnd", &F::CrouchEnd);
+    r.method("RunStart", &F::RunStart);
+    r.method("RunEnd", &F::RunEnd);
+}
+
+} // namespace talon
