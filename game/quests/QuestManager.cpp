@@ -1,0 +1,481 @@
+#include "game/quests/QuestManager.h"
+
+#include "game/combat/PlayerHealth.h"
+#include "game/combat/PlayerSpecialAttack.h"
+#include "game/quests/LevelAnalytics.h"
+#include "game/quests/SavedState.h"
+#include "game/world/GamePlay.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/packages/Localisation.h"
+#include "platform/packages/Minimap.h"
+#include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace talon {
+
+namespace {
+
+void show(const Ref<GameObject>& go, bool visible) {
+    if (go) go->setActive(visible);
+}
+
+bool isShown(const Ref<GameObject>& go) {
+    return go && go->activeInHierarchy();
+}
+
+void setInteractable(const Ref<ui::Button>& b, bool value) {
+    if (b) b->interactable = value;
+}
+
+void setText(const Ref<ui::Text>& t, const std::string& s) {
+    if (t) t->text = s;
+}
+
+int prefInt(const char* key) {
+    PreferenceStore* p = PreferenceStore::current();
+    return p ? p->getInt(key) : 0;
+}
+
+void setPrefInt(const char* key, int value) {
+    if (PreferenceStore* p = PreferenceStore::current()) p->setInt(key, value);
+}
+
+// The rotation a template is authored with.
+glm::quat templateRotation(const Template& t) {
+    if (t.source) return t.source->transform().rotation();
+    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    if (t.asset && t.asset->root.is_object() && t.asset->root.contains("rotation")) {
+        ReadContext ctx;
+        glm::quat read;
+        if (Codec<glm::quat>::read(t.asset->root["rotation"], read, ctx)) q = read;
+    }
+    return q;
+}
+
+std::string levelName(int quest) {
+    return "Level: " + std::to_string(quest);
+}
+
+} // namespace
+
+QuestManager::QuestManager() : EnemyInLevel(3) {}
+
+bool QuestManager::packShownIn(int quest) {
+    switch (quest) {
+    case 15:
+    case 24:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PlayerSpecialAttack* QuestManager::specialAttack() const {
+    return Player ? Player->getComponent<PlayerSpecialAttack>() : nullptr;
+}
+
+void QuestManager::showAttackButton(bool visible) {
+    if (PlayerSpecialAttack* s = specialAttack()) s->showButton(visible);
+}
+
+void QuestManager::setMap(bool enabled) {
+    if (mapPnl) mapPnl->setEnabled(enabled);
+}
+
+int QuestManager::requirement(const std::vector<int>& table, const char* name) const {
+    if (currentQuest >= 0 && currentQuest < static_cast<int>(table.size())) return table[currentQuest];
+    Log::warning(std::string("QuestManager: ") + name + " has no entry for quest " +
+                 std::to_string(currentQuest));
+    return 0;
+}
+
+void QuestManager::awake() {
+    ins = this;
+    sound = gameObject().getComponent<AudioSource>();
+    MiniMap = Engine::current().findObjectOfType<Minimap>(true);
+    textureValue = prefInt(SavedState::setTexture);
+
+    currentScore = 0;
+    currentQuest = prefInt(SavedState::currentQuest);
+    // A saved index the quest list does not have (an older build's save, a damaged
+    // store) restarts the list instead of reading past the tables.
+    if (!validQuest(currentQuest) && !Quest.empty()) {
+        Log::warning("QuestManager: saved quest " + std::to_string(currentQuest) + " is not in the list of " +
+                     std::to_string(Quest.size()) + "; starting at 0");
+        currentQuest = 0;
+    }
+    show(QuestEndPanel, false);
+
+    GamePlay::EatCount = 0;
+    GamePlay::DropCount = 0;
+    GamePlay::CheckPoint = 0;
+    temp = true;
+    enemyDead = 0;
+
+    startRoutine(loadQuest(i));
+}
+
+Routine QuestManager::loadQuest(int) {
+    show(QuestPanel, false);
+    setMap(false);
+    show(Player, true);
+
+    if (Player && validQuest(currentQuest) && Quest[currentQuest]) {
+        Transform& start = Quest[currentQuest]->transform();
+        Player->transform().setPosition(start.position());
+        Player->transform().setRotation(start.rotation());
+    }
+
+    ActivePlayer = Player;
+    game = Player ? Player->getComponent<GamePlay>() : nullptr;
+
+    show(GameBtns, false);
+    showAttackButton(false);
+    if (game) {
+        show(game->mainCam, false);
+        show(game->EatCam, true);
+    }
+    Time::setTimeScale(1.0f);
+
+    show(InstructionPanel, true);
+    if (isShown(InstructionPanel) && InstructionalDiscription) {
+        if (Localize* l = InstructionalDiscription->gameObject().getComponent<Localize>())
+            l->SetTerm("Level " + std::to_string(currentQuest) + " Ins");
+    }
+
+    co_await talon::wait(0.05f);
+}
+
+void QuestManager::StartGame() {
+    if (CurrencyStore* c = CurrencyStore::current()) TotalScore = c->balance(CurrencyStore::coins);
+    UpdateScore(0);
+
+    if (game) {
+        show(game->mainCam, true);
+        show(game->EatCam, false);
+        if (game->EatCam && game->eatCamInitialPos) {
+            Transform& cam = game->EatCam->transform();
+            cam.setLocalPosition(game->eatCamInitialPos->localPosition());
+            cam.setLocalRotation(game->eatCamInitialPos->localRotation());
+        }
+    }
+
+    show(InstructionPanel, false);
+    if (validQuest(currentQuest)) show(Quest[currentQuest], true);
+    setMap(true);
+    show(GameBtns, true);
+    showAttackButton(true);
+
+    if (game) game->picked = false;
+    temp = false;
+    isCompleted = false;
+    enemyDead = 0;
+    GamePlay::CheckPoint = 0;
+
+    if (currentQuest >= 0 && currentQuest < static_cast<int>(EnemyInLevel.size()))
+        for (const Ref<GameObject>& e : EnemyInLevel[currentQuest].Enemies)
+            show(e, true);
+
+    if (currentQuest >= 4) {
+        show(Home, true);
+        int n = prefInt(SavedState::nest);
+        if (n >= 0 && n < static_cast<int>(Nests.size()))
+            show(Nests[n], true);
+        else
+            Log::warning("QuestManager: saved nest " + std::to_string(n) + " is not in the nest list");
+        if (currentQuest >= 5) {
+            show(Mate, true);
+            if (packShownIn(currentQuest)) show(Pack, true);
+        }
+    }
+
+    if (mapPnl) setMap(true);
+    if (GameBtns) {
+        show(GameBtns, true);
+        showAttackButton(true);
+    }
+
+    if (Player)
+        if (PlayerHealth* h = Player->getComponent<PlayerHealth>()) {
+            h->startingHealth += static_cast<float>(2 * currentQuest);
+            h->currentHealth = h->startingHealth;
+        }
+
+    OkPressed = true;
+    setInteractable(pauseBtn, true);
+
+    if (prefInt(SavedState::tutorial) != 1) show(tutorial_Pnl, true);
+}
+
+void QuestManager::CheckLevelProgress() {
+    if (GamePlay::CheckPoint < requirement(CheckPointsInLevel, "CheckPointsInLevel")) return;
+    if (GamePlay::EatCount < requirement(EatsInLevel, "EatsInLevel")) return;
+    if (GamePlay::DropCount < requirement(DropsInLevel, "DropsInLevel")) return;
+    if (enemyDead < requirement(KillsInLevel, "KillsInLevel")) return;
+    if (temp) return;
+    if (isShown(FailurePanel)) return;
+    if (isShown(RevivePnl)) return;
+    temp = true;
+    startRoutine(wait(1.5f));
+}
+
+Routine QuestManager::wait(float x) {
+    if (validQuest(currentQuest)) show(Quest[currentQuest], false);
+    if (game) {
+        show(game->mainCam, false);
+        show(game->EatCam, true);
+    }
+    show(GameBtns, false);
+    setMap(false);
+    showAttackButton(false);
+
+    if (!isCompleted) {
+        isCompleted = true;
+        co_await talon::wait(x);
+        QuestCompleted();
+        if (game && game->ActionBar) game->ActionBar->setFillAmount(0.0f);
+        GamePlay::CheckPoint = 0;
+        GamePlay::DropCount = 0;
+        GamePlay::EatCount = 0;
+        GamePlay::FindCount = 0;
+        enemyDead = 0;
+    }
+
+    if (WinParticles && ActivePlayer) {
+        if (GameObject* fx = Engine::current().scenes().instantiate(
+                WinParticles, ActivePlayer->transform().position(), templateRotation(WinParticles)))
+            Destroy(*fx, 1.5f);
+    }
+    co_await talon::wait(1.0f);
+
+    if (game) {
+        show(game->mainCam, true);
+        show(game->EatCam, false);
+        game->shutPanals();
+        game->Action = false;
+    }
+}
+
+void QuestManager::QuestCompleted() {
+    bool last = !Quest.empty() && currentQuest == static_cast<int>(Quest.size()) - 1;
+    if (last) {
+        show(QuestEndPanel, true);
+        currentScore += 1000;
+        UpdateScore(1000);
+        currentQuest = 0;
+        setText(scoreOnSuccess, std::to_string(currentScore));
+        if (PreferenceStore* p = PreferenceStore::current()) p->deleteAll();
+        Input::setCursorLocked(false);
+    } else {
+        show(SuccessPanel, true);
+        setInteractable(pauseBtn, false);
+        currentScore += 250;
+        UpdateScore(250);
+        setText(scoreOnSuccess, std::to_string(currentScore));
+        setPrefInt(SavedState::currentQuest, currentQuest);
+        Input::setCursorLocked(false);
+        setInteractable(nextLevelBtn, true);
+    }
+    if (LevelAnalytics::live) LevelAnalytics::live->LogLevelSuccess(levelName(currentQuest), currentScore);
+}
+
+void QuestManager::NextQuest() {
+    OkPressed = false;
+    currentQuest += 1;
+    setPrefInt(SavedState::currentQuest, currentQuest);
+    show(SuccessPanel, false);
+    temp = false;
+    Time::setTimeScale(1.0f);
+    SceneManager& scenes = Engine::current().scenes();
+    scenes.loadScene(scenes.activeSceneName());
+}
+
+void QuestManager::QuestFail() {
+    show(FailurePanel, true);
+    setInteractable(pauseBtn, false);
+    show(GameBtns, false);
+    showAttackButton(false);
+    if (LevelAnalytics::live) LevelAnalytics::live->LogLevelFail(levelName(currentQuest), currentScore);
+    setMap(false);
+    startRoutine(stay());
+}
+
+Routine QuestManager::stay() {
+    co_await talon::wait(1.0f);
+    Time::setTimeScale(0.0f);
+}
+
+void QuestManager::RetryQuest() {
+    Time::setTimeScale(1.0f);
+    Engine::current().scenes().loadScene("GamePlay");
+}
+
+void QuestManager::GotoHome() {
+    Time::setTimeScale(1.0f);
+    Engine::current().scenes().loadScene("LoadingBeforeMenu");
+}
+
+void QuestManager::UpdateScore(int amount) {
+    if (CurrencyStore* c = CurrencyStore::current()) {
+        c->add(CurrencyStore::coins, amount);
+        TotalScore = c->balance(CurrencyStore::coins);
+    }
+    setText(CurrentScore, std::to_string(TotalScore));
+}
+
+void QuestManager::TagPlayer(bool tag) {
+    if (!Player) return;
+    if (tag) {
+        Player->setTag("Player");
+        return;
+    }
+    Player->setTag("Untagged");
+    // The creatures (tagged "Respawn") lose the bird as their target here once the
+    // enemy AI package exists; until then untagging is what hides the bird.
+}
+
+void QuestManager::OpenRevive() {
+    EventOpenRevive.invoke();
+    TagPlayer(false);
+    Time::setTimeScale(0.0f);
+}
+
+void QuestManager::GoToShop() {
+    TagPlayer(false);
+    EventGoToShop.invoke();
+}
+
+void QuestManager::UpdateNest(int x) {
+    for (const Ref<GameObject>& n : Nests)
+        show(n, false);
+    if (x >= 0 && x < static_cast<int>(Nests.size()))
+        show(Nests[x], true);
+    else
+        Log::warning("QuestManager: no nest " + std::to_string(x));
+}
+
+void QuestManager::saveData() {
+    if (!ActivePlayer) return;
+    setPrefInt(SavedState::currentQuest, currentQuest);
+    if (CurrencyStore* c = CurrencyStore::current()) c->add(CurrencyStore::coins, currentScore);
+    glm::vec3 p = ActivePlayer->transform().position();
+    if (PreferenceStore* prefs = PreferenceStore::current()) {
+        prefs->setFloat(SavedState::playerPositionX, p.x);
+        prefs->setFloat(SavedState::playerPositionY, p.y);
+        prefs->setFloat(SavedState::playerPositionZ, p.z);
+    }
+}
+
+void QuestManager::SetData() {
+    if (!ActivePlayer) return;
+    PreferenceStore* prefs = PreferenceStore::current();
+    glm::vec3 p(SavedState::playerPositionXDefault, SavedState::playerPositionYDefault,
+                SavedState::playerPositionZDefault);
+    if (prefs) {
+        p.x = prefs->getFloat(SavedState::playerPositionX, SavedState::playerPositionXDefault);
+        p.y = prefs->getFloat(SavedState::playerPositionY, SavedState::playerPositionYDefault);
+        p.z = prefs->getFloat(SavedState::playerPositionZ, SavedState::playerPositionZDefault);
+    }
+    ActivePlayer->transform().setPosition(p);
+}
+
+// Private members are registered too, so the driver and the inspector see them all.
+struct QuestManagerReflection {
+    static void reflect(TypeBuilder<QuestManager>& r) {
+        using Q = QuestManager;
+        r.field("Player", &Q::Player);
+        r.field("Quest", &Q::Quest);
+        r.field("QuestObjective", &Q::QuestObjective);
+        r.field("EnemyInLevel", &Q::EnemyInLevel);
+        r.field("CheckPointsInLevel", &Q::CheckPointsInLevel);
+        r.field("KillsInLevel", &Q::KillsInLevel);
+        r.field("EatsInLevel", &Q::EatsInLevel);
+        r.field("DropsInLevel", &Q::DropsInLevel);
+        r.field("Home", &Q::Home);
+        r.field("Nests", &Q::Nests);
+        r.field("ActivePlayer", &Q::ActivePlayer);
+        r.field("Mate", &Q::Mate);
+        r.field("Pack", &Q::Pack);
+        r.field("SuccessPanel", &Q::SuccessPanel);
+        r.field("QuestEndPanel", &Q::QuestEndPanel);
+        r.field("RevivePnl", &Q::RevivePnl);
+        r.field("InstructionPanel", &Q::InstructionPanel);
+        r.field("QuestPanel", &Q::QuestPanel);
+        r.field("tutorial_Pnl", &Q::tutorial_Pnl);
+        r.field("pausePanel", &Q::pausePanel);
+        r.field("FailurePanel", &Q::FailurePanel);
+        r.field("GameBtns", &Q::GameBtns);
+        r.field("WinParticles", &Q::WinParticles);
+        r.field("mapPnl", &Q::mapPnl);
+        r.field("game", &Q::game);
+        r.field("MiniMap", &Q::MiniMap);
+        r.field("questAnim", &Q::questAnim);
+        r.field("panelAnim", &Q::panelAnim);
+        r.field("InstructionalDiscription", &Q::InstructionalDiscription);
+        r.field("score", &Q::score);
+        r.field("scoreOnSuccess", &Q::scoreOnSuccess);
+        r.field("CurrentScore", &Q::CurrentScore);
+        r.field("QuestPnlInfo", &Q::QuestPnlInfo);
+        r.field("pauseBtn", &Q::pauseBtn);
+        r.field("resumeBtn", &Q::resumeBtn);
+        r.field("nextLevelBtn", &Q::nextLevelBtn);
+        r.field("sound", &Q::sound);
+        r.field("currentQuest", &Q::currentQuest);
+        r.field("enemyDead", &Q::enemyDead);
+        r.field("i", &Q::i);
+        r.field("temp", &Q::temp);
+        r.field("OkPressed", &Q::OkPressed);
+        r.field("isCompleted", &Q::isCompleted);
+        r.field("currentPlayer", &Q::currentPlayer);
+        r.field("currentScore", &Q::currentScore);
+        r.field("TotalScore", &Q::TotalScore);
+        r.field("sec", &Q::sec);
+        r.field("sky", &Q::sky);
+        r.field("skybox", &Q::skybox);
+        r.field("textureValue", &Q::textureValue);
+        r.field("Active", &Q::Active);
+        r.staticField("ins", &Q::ins);
+        r.field("EventGoToShop", &Q::EventGoToShop);
+        r.field("EventOpenRevive", &Q::EventOpenRevive);
+        r.field("isPlayed", &Q::isPlayed);
+        r.staticField("startAd", &Q::startAd);
+
+        r.method("StartGame", &Q::StartGame);
+        r.method("CheckLevelProgress", &Q::CheckLevelProgress);
+        r.method("UpdateScore", &Q::UpdateScore);
+        r.method("QuestCompleted", &Q::QuestCompleted);
+        r.method("QuestFail", &Q::QuestFail);
+        r.method("OpenRevive", &Q::OpenRevive);
+        r.method("GoToShop", &Q::GoToShop);
+        r.method("TagPlayer", &Q::TagPlayer);
+        r.method("UpdateNest", &Q::UpdateNest);
+        r.method("NextQuest", &Q::NextQuest);
+        r.method("RetryQuest", &Q::RetryQuest);
+        r.method("GotoHome", &Q::GotoHome);
+        r.method("saveData", &Q::saveData);
+        r.method("SetData", &Q::SetData);
+        // Timed routines, started on the manager when called from outside.
+        r.addMethod<void, int>("loadQuest", [](Q& q, int x) { q.startRoutine(q.loadQuest(x)); });
+        r.addMethod<void, float>("wait", [](Q& q, float x) { q.startRoutine(q.wait(x)); });
+        r.addMethod<void>("stay", [](Q& q) { q.startRoutine(q.stay()); });
+    }
+};
+
+TALON_REGISTER(QuestManager) {
+    QuestManagerReflection::reflect(r);
+}
+
+} // namespace talon
