@@ -111,16 +111,16 @@ void InputSystem::applyTouchControls() {
             axes_[std::string(InputName::MouseY)] -= t.deltaPosition.y * InputMap::lookScale;
             break;
         case InputMap::ControlKind::Button:
-            // A tap that begins and ends in one frame still presses once.
-            buttons.insert(std::string(c.button));
+            if (!ending) buttons.insert(std::string(c.button));
             break;
         case InputMap::ControlKind::Key:
-            keys.insert(c.code);
+            if (!ending) keys.insert(c.code);
             break;
         }
         if (ending) fingers_.erase(it);
     }
-    // Fingers that are held without a report this frame keep their control.
+    // Fingers held without a report this frame keep their control; a lifted finger
+    // releases it in the frame it ends.
     for (const auto& [id, held] : fingers_) {
         const auto& c = *static_cast<const InputMap::Control*>(held.control);
         if (c.kind == InputMap::ControlKind::Button) buttons.insert(std::string(c.button));
@@ -134,7 +134,6 @@ void InputSystem::applyTouchControls() {
         if (!controlButtons_.count(b)) applyButton(b, true);
     for (const auto& b : controlButtons_)
         if (!buttons.count(b)) applyButton(b, false);
-    // A control touched and let go within one frame was pressed above and is released next frame.
     controlKeys_ = keys;
     controlButtons_ = buttons;
 }

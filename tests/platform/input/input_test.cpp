@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Reflection.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputMap.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Screen.h"
+#include "platform/input/ScriptedInputSource.h"
+
+using namespace talon;
+
+namespace {
+
+// What the game saw in each frame callback and in each physics step.
+struct Seen {
+    bool down = false, held = false, up = false;
+    bool operator==(const Seen&) const = default;
+};
+
+class InputProbe : public Behaviour {
+    TALON_COMPONENT(InputProbe)
+  public:
+    int code = KeyCode::E;
+    std::string button = "Fire1";
+    std::vector<Seen> keyFrames, buttonFrames;
+    int fixedKeyDowns = 0, fixedKeyUps = 0, fixedButtonDowns = 0, fixedSteps = 0;
+    void update() override {
+        keyFrames.push_back({Input::GetKeyDown(code), Input::GetKey(code), Input::GetKeyUp(code)});
+        buttonFrames.push_back(
+            {Input::GetButtonDown(button), Input::GetButton(button), Input::GetButtonUp(button)});
+    }
+    void fixedUpdate() override {
+        ++fixedSteps;
+        fixedKeyDowns += Input::GetKeyDown(code);
+        fixedKeyUps += Input::GetKeyUp(code);
+        fixedButtonDowns += Input::GetButtonDown(button);
+    }
+};
+TALON_REGISTER(InputProbe) {}
+
+class InputTest : public ::testing::Test {
+  protected:
+    Engine engine;
+    InputSystem& input = engine.system<InputSystem>();
+    ScriptedInputSource& script = input.scripted();
+    InputProbe& probe = engine.createObject("probe").addComponent<InputProbe>();
+    void frames(int n, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(dt);
+    }
+};
+
+constexpr Seen none{false, false, false};
+constexpr Seen pressed{true, true, false};
+constexpr Seen held{false, true, false};
+constexpr Seen released{false, true, true}; // held in the frame it goes up
+constexpr Seen pressedAndReleased{true, true, true};
+
+TEST_F(InputTest, KeyEdgesReportOnceAndHeldLastsUntilTheRelease) {
+    script.keyDown(KeyCode::E);
+    frames(3);
+    script.keyUp(KeyCode::E);
+    frames(2);
+    EXPECT_EQ(probe.keyFrames, (std::vector<Seen>{pressed, held, held, released, none}));
+    // A second down while held is no new press.
+    script.keyDown(KeyCode::E);
+    frames(1);
+    script.keyDown(KeyCode::E);
+    frames(1);
+    EXPECT_EQ(probe.keyFrames[5], pressed);
+    EXPECT_EQ(probe.keyFrames[6], held);
+}
+
+TEST_F(InputTest, ScriptedActionsShapeTheFramesAsTheDriverDescribes) {
+    struct Case {
+        const char* action;
+        std::vector<Seen> frames;
+    };
+    const Case cases[] = {
+        {"tap", {pressed, released, none}},
+        {"press", {pressedAndReleased, none, none}},
+        {"down", {pressed, held, held}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        probe.keyFrames.clear();
+        probe.buttonFrames.clear();
+        ASSERT_TRUE(script.key(KeyCode::Escape, c.action));
+        ASSERT_TRUE(script.button("Jump", c.action));
+        probe.code = KeyCode::Escape;
+        probe.button = "Jump";
+        frames(3);
+        EXPECT_EQ(probe.keyFrames, c.frames);
+        EXPECT_EQ(probe.buttonFrames, c.frames);
+        script.keyUp(KeyCode::Escape);
+        script.buttonUp("Jump");
+        frames(2);
+    }
+    EXPECT_FALSE(script.key(KeyCode::E, "hold"));
+    EXPECT_FALSE(script.button("Jump", ""));
+}
+
+TEST_F(InputTest, PhysicsStepsSeeEachEdgeInExactlyOneStep) {
+    // Frames shorter than a step run none; a long frame runs several.
+    script.buttonTap("Fire1");
+    script.keyTap(KeyCode::E);
+    frames(1, 0.005f);
+    EXPECT_EQ(probe.fixedSteps, 0);
+    frames(1, 0.005f);
+    frames(1, 0.07f);
+    EXPECT_GE(probe.fixedSteps, 2);
+    frames(3);
+    EXPECT_EQ(probe.fixedButtonDowns, 1);
+    EXPECT_EQ(probe.fixedKeyDowns, 1);
+    EXPECT_EQ(probe.fixedKeyUps, 1);
+    // Frame callbacks saw the same press once, in the first frame.
+    EXPECT_TRUE(probe.buttonFrames[0].down);
+    int frameDowns = 0;
+    for (const auto& s : probe.buttonFrames)
+        frameDowns += s.down;
+    EXPECT_EQ(frameDowns, 1);
+}
+
+TEST_F(InputTest, AxesHoldTheirValueAndLookAxesLastOneFrame) {
+    script.setAxis("Vertical", 0.5f);
+    script.setAxis("Mouse X", 3.0f);
+    script.setAxis("Mouse Y", -2.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.5f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 3.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -2.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.5f);
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Mouse Y"), 0.0f);
+    script.setAxis("Vertical", -1.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1.0f);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("no such axis"), 0.0f);
+}
+
+TEST_F(InputTest, TouchesLastOneFrameWithTheirPhaseAndPixel) {
+    EXPECT_EQ(Input::touchCount(), 0);
+    ASSERT_TRUE(script.touch({640, 360}, "began"));
+    frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(640, 360));
+    script.touch({650, 340}, TouchPhase::Moved);
+    frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::GetTouch(0).deltaPosition, glm::vec2(10, -20));
+    frames(1);
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    script.touchTap({100, 200});
+    frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    frames(1);
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(100, 200));
+    frames(1);
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    const std::pair<const char*, TouchPhase> words[] = {{"began", TouchPhase::Began},
+                                                        {"moved", TouchPhase::Moved},
+                                                        {"stationary", TouchPhase::Stationary},
+                                                        {"ended", TouchPhase::Ended}};
+    for (auto [word, phase] : words) {
+        TouchPhase p{};
+        EXPECT_TRUE(ScriptedInputSource::parsePhase(word, p));
+        EXPECT_EQ(p, phase);
+    }
+    EXPECT_FALSE(script.touch({0, 0}, "pressed"));
+}
+
+TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
+    input.setTouchControls(true);
+    Screen::setSize(1280, 720);
+    // The drink button taps once: one press of D, released the frame after.
+    const auto* drink = InputMap::controlAt({0.95f * 1280, 0.7f * 720}, {1280, 720});
+    ASSERT_NE(drink, nullptr);
+    ASSERT_EQ(drink->code, KeyCode::D);
+    probe.code = KeyCode::D;
+    script.touchTap({0.95f * 1280, 0.7f * 720});
+    frames(3);
+    ASSERT_EQ(probe.keyFrames.size(), 3u);
+    EXPECT_EQ(probe.keyFrames, (std::vector<Seen>{pressed, released, none}));
+
+    // Joystick: the offset from where the touch began, a full radius is full deflection.
+    glm::vec2 origin(0.1f * 1280, 0.8f * 720);
+    script.touch(origin, TouchPhase::Began, 3);
+    frames(1);
+    script.touch(origin + glm::vec2(InputMap::joystickRadius / 2, -InputMap::joystickRadius * 2),
+                 TouchPhase::Moved, 3);
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+
+    // Off: the same touch is only a touch.
+    input.setTouchControls(false);
+    script.touchTap({0.95f * 1280, 0.7f * 720});
+    frames(2);
+    EXPECT_FALSE(probe.keyFrames.back().held);
+}
+
+TEST(InputMapTest, HostKeysMapToGameCodes) {
+    const std::pair<const char*, int> cases[] = {
+        {"E", KeyCode::E},
+        {"e", KeyCode::E},
+        {"Escape", KeyCode::Escape},
+        {"AC Back", KeyCode::Escape},
+        {"Up", KeyCode::UpArrow},
+        {"Space", KeyCode::Space},
+        {"7", '7'},
+        {"F13", KeyCode::None},
+    };
+    for (auto [name, code] : cases)
+        EXPECT_EQ(InputMap::codeOfHostKey(name), code) << name;
+    // Every named button the game reads has a desktop key.
+    for (auto name : {InputName::Jump, InputName::Fire1, InputName::Fire2}) {
+        bool found = false;
+        for (const auto& b : InputMap::buttons())
+            found |= b.name == name;
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+TEST(InputFacadeTest, WithoutAnInputSystemEverythingReadsNothing) {
+    Engine engine;
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(Input::GetButtonDown("Fire1"));
+    EXPECT_FALSE(Input::GetKey(KeyCode::E));
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
+    // Asking for a cursor lock creates the system and reaches the source.
+    Input::setCursorLocked(true);
+    EXPECT_TRUE(Input::cursorLocked());
+    auto& s = engine.system<InputSystem>().scripted();
+    EXPECT_TRUE(s.cursorLocked);
+    Input::setCursorLocked(false);
+    EXPECT_FALSE(s.cursorLocked);
+}
+
+} // namespace
