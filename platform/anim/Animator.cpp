@@ -109,6 +109,11 @@ std::string Animator::currentClipName() const {
     return controller_->states[static_cast<std::size_t>(state_)].clip;
 }
 
+bool Animator::hasController() const {
+    const_cast<Animator*>(this)->ensureController();
+    return static_cast<bool>(controller_);
+}
+
 float Animator::normalizedTime() const {
     if (!controller_ || state_ < 0) return 0.0f;
     return stateTime_ / controller_->states[static_cast<std::size_t>(state_)].length;

@@ -37,7 +37,7 @@ class Animator : public Behaviour {
     std::string currentClipName() const;
     float normalizedTime() const;
     bool isInState(std::string_view stateName) const { return currentStateName() == stateName; }
-    bool hasController() const { return static_cast<bool>(controller_); }
+    bool hasController() const;
     // Uses a controller object directly (tests, generated content).
     void setController(std::shared_ptr<const AnimatorController> c);
 

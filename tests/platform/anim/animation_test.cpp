@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/anim/ClipAnimation.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+
+using namespace talon;
+
+namespace {
+
+// A binary fraction, so that frame counts to an exit time are exact.
+constexpr float dt = 0.0625f;
+
+class AnimatorTest : public ::testing::Test {
+  protected:
+    Engine engine;
+    Animator& anim = makeAnimator();
+    Animator& makeAnimator() {
+        auto& a = engine.createObject("bird").addComponent<Animator>();
+        a.controller = "test"; // content/animators/test.json
+        return a;
+    }
+    // Clip names at the end of each of n frames.
+    std::vector<std::string> clips(int n) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) {
+            engine.runFrame(dt);
+            out.push_back(anim.currentClipName());
+        }
+        return out;
+    }
+    int framesUntilClip(const std::string& clip, int max = 200) {
+        for (int i = 1; i <= max; ++i) {
+            engine.runFrame(dt);
+            if (anim.currentClipName() == clip) return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(AnimatorTest, TakeOffPlaysThroughHoverOnceIntoHover) {
+    ASSERT_TRUE(anim.hasController());
+    EXPECT_EQ(anim.currentClipName(), "Idle");
+    anim.SetBool("IsSoaring", true);
+    EXPECT_EQ(clips(1), std::vector<std::string>{"TakeOff"});
+    // TakeOff lasts 0.5 s = 8 frames, then HoverOnce for 0.25 s = 4 frames.
+    EXPECT_EQ(framesUntilClip("HoverOnce"), 8);
+    EXPECT_EQ(framesUntilClip("Hover"), 4);
+    EXPECT_EQ(clips(30), std::vector<std::string>(30, "Hover")); // loops
+    anim.SetBool("Landing", true);
+    EXPECT_EQ(clips(1), std::vector<std::string>{"Land"});
+    EXPECT_EQ(framesUntilClip("Idle"), 7); // 0.4 s
+}
+
+TEST_F(AnimatorTest, TriggerFiresOneTransitionAndIsConsumed) {
+    anim.SetTrigger("Attack");
+    EXPECT_TRUE(anim.GetTrigger("Attack"));
+    EXPECT_EQ(clips(1), std::vector<std::string>{"Attack"});
+    EXPECT_FALSE(anim.GetTrigger("Attack"));
+    // Back to Idle after one length, and no second attack.
+    EXPECT_EQ(framesUntilClip("Idle"), 5); // 0.3 s
+    EXPECT_EQ(clips(20), std::vector<std::string>(20, "Idle"));
+
+    // A trigger stays set while no transition takes it, until reset.
+    anim.SetBool("IsSoaring", true);
+    clips(1);
+    anim.SetTrigger("Attack");
+    clips(3);
+    EXPECT_EQ(anim.currentStateName(), "TakeOff");
+    EXPECT_TRUE(anim.GetTrigger("Attack"));
+    anim.ResetTrigger("Attack");
+    EXPECT_FALSE(anim.GetTrigger("Attack"));
+}
+
+TEST_F(AnimatorTest, FloatConditionsCompareWithTheirThreshold) {
+    const std::pair<float, const char*> cases[] = {
+        {0.5f, "Walk"}, {0.1f, "Idle"}, {0.11f, "Walk"}, {-1.0f, "Idle"}, {0.0f, "Idle"},
+    };
+    for (auto [forward, clip] : cases) {
+        anim.SetFloat("Forward", forward);
+        clips(1);
+        EXPECT_EQ(anim.currentClipName(), clip) << forward;
+        EXPECT_FLOAT_EQ(anim.GetFloat("Forward"), forward);
+    }
+}
+
+TEST_F(AnimatorTest, OneTransitionPerFrameAndTimeScaleZeroFreezes) {
+    // Forward and IsSoaring both hold in Idle: the first matching transition wins, the
+    // next frame goes on from there.
+    anim.SetBool("IsSoaring", true);
+    anim.SetFloat("Forward", 1.0f);
+    EXPECT_EQ(clips(1), std::vector<std::string>{"TakeOff"});
+    Time::setTimeScale(0.0f);
+    EXPECT_EQ(clips(50), std::vector<std::string>(50, "TakeOff"));
+    EXPECT_EQ(anim.normalizedTime(), 0.0f);
+    Time::setTimeScale(1.0f);
+    EXPECT_EQ(framesUntilClip("HoverOnce"), 8);
+}
+
+TEST_F(AnimatorTest, PlayJumpsAndDisabledAnimatorsStandStill) {
+    EXPECT_TRUE(anim.Play("Hover"));
+    EXPECT_EQ(anim.currentClipName(), "Hover");
+    EXPECT_TRUE(anim.isInState("Hover"));
+    auto& capture = Log::capture();
+    capture.clear();
+    EXPECT_FALSE(anim.Play("Nope"));
+    EXPECT_EQ(anim.currentClipName(), "Hover");
+
+    anim.Play("TakeOff");
+    anim.setEnabled(false);
+    clips(40);
+    EXPECT_EQ(anim.currentClipName(), "TakeOff");
+    anim.setEnabled(true);
+    EXPECT_EQ(framesUntilClip("HoverOnce"), 8);
+
+    // Unknown parameters and wrong types change nothing and log once per name.
+    anim.SetFloat("IsSoaring", 1.0f);
+    anim.SetBool("Missing", true);
+    anim.SetBool("Missing", true);
+    EXPECT_FALSE(anim.GetBool("IsSoaring"));
+    EXPECT_EQ(capture.count("'Missing'"), 1u);
+}
+
+TEST(AnimatorControllerTest, MalformedControllersAreRefusedWithAReason) {
+    using Json = nlohmann::json;
+    Json ok = Json::parse(R"({"states": [{"name": "A"}]})");
+    std::string error;
+    auto c = AnimatorController::fromJson(ok, "ok", error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->states[0].clip, "A"); // the clip is named after the state by default
+
+    const std::pair<const char*, const char*> bad[] = {
+        {R"([])", "not an object"},
+        {R"({"states": []})", "non-empty"},
+        {R"({"states": [{"name": "A", "length": 0}]})", "length"},
+        {R"({"states": [{"name": "A"}, {"name": "A"}]})", "twice"},
+        {R"({"states": [{"name": "A"}], "defaultState": "B"})", "defaultState"},
+        {R"({"parameters": [{"name": "p", "type": "int"}], "states": [{"name": "A"}]})", "unknown type"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B"}]})", "unknown state"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "x"}]}]})",
+         "unknown parameter"},
+        {R"({"parameters": [{"name": "f"}], "states": [{"name": "A"}],
+             "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "f", "op": "=="}]}]})",
+         "does not fit"},
+        {R"({"parameters": [{"name": "b", "type": "bool"}], "states": [{"name": "A"}],
+             "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "b", "op": ">"}]}]})",
+         "does not fit"},
+    };
+    for (auto [doc, reason] : bad) {
+        error.clear();
+        EXPECT_FALSE(AnimatorController::fromJson(Json::parse(doc), "bad", error)) << doc;
+        EXPECT_NE(error.find(reason), std::string::npos) << doc << " -> " << error;
+    }
+    auto& capture = Log::capture();
+    capture.clear();
+    EXPECT_FALSE(AnimatorController::load("../secrets"));
+    EXPECT_FALSE(AnimatorController::load("missing-controller"));
+    EXPECT_TRUE(capture.contains("missing-controller"));
+}
+
+TEST(AnimatorControllerTest, AnyStateTransitionsComeFirstAndSkipThemselves) {
+    Engine engine;
+    ASSERT_TRUE(AnimatorController::add("any", nlohmann::json::parse(R"({
+        "parameters": [{"name": "Hit", "type": "trigger"}, {"name": "Go", "type": "bool"}],
+        "states": [{"name": "A", "loop": true}, {"name": "B", "loop": true}, {"name": "Hurt", "length": 0.1}],
+        "transitions": [{"from": "A", "to": "B", "conditions": [{"param": "Go"}]},
+                        {"from": "Any", "to": "Hurt", "conditions": [{"param": "Hit"}]},
+                        {"from": "Hurt", "to": "A"}]})")));
+    auto& a = engine.createObject("x").addComponent<Animator>();
+    a.controller = "any";
+    a.SetBool("Go", true);
+    a.SetTrigger("Hit");
+    engine.runFrame(dt);
+    EXPECT_EQ(a.currentStateName(), "Hurt");
+    // While in Hurt a new Hit does not restart it (no self transition).
+    a.SetTrigger("Hit");
+    engine.runFrame(dt);
+    EXPECT_EQ(a.currentStateName(), "Hurt");
+    EXPECT_TRUE(a.GetTrigger("Hit"));
+    AnimatorController::clearCache();
+}
+
+TEST(AnimatorSceneTest, SceneFilesAuthorAnimatorsAndClipAnimations) {
+    Engine engine;
+    auto doc = nlohmann::json::parse(R"({"name": "S", "objects": [
+        {"name": "Bird", "components": [{"type": "Animator", "controller": "test", "applyRootMotion": true}]},
+        {"name": "Kang", "components": [{"type": "ClipAnimation", "clip": "Kang|IdleB",
+            "clips": [{"name": "Kang|IdleB", "length": 0.2}, {"name": "Loop", "length": 0.1, "loop": true}]}]}]})");
+    ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "S"));
+    auto* a = engine.findByName("Bird")->getComponent<Animator>();
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->applyRootMotion);
+    EXPECT_EQ(a->currentClipName(), "Idle");
+    a->SetBool("IsSoaring", true);
+    engine.runFrame(dt);
+    EXPECT_EQ(a->currentClipName(), "TakeOff");
+
+    // The clip player plays its default clip when it comes alive, for its length.
+    auto* clip = engine.findByName("Kang")->getComponent<ClipAnimation>();
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->isPlaying());
+    EXPECT_EQ(clip->playingClip(), "Kang|IdleB");
+    for (int i = 0; i < 2; ++i)
+        engine.runFrame(dt); // 3 frames: 0.1875 s
+    EXPECT_TRUE(clip->isPlaying());
+    engine.runFrame(dt);
+    EXPECT_FALSE(clip->isPlaying());
+    EXPECT_TRUE(clip->Play());
+    EXPECT_TRUE(clip->IsPlaying("Kang|IdleB"));
+    EXPECT_TRUE(clip->Play("Loop"));
+    for (int i = 0; i < 20; ++i)
+        engine.runFrame(dt);
+    EXPECT_TRUE(clip->IsPlaying("Loop"));
+    EXPECT_FALSE(clip->Play("Nope"));
+    EXPECT_TRUE(clip->IsPlaying("Loop"));
+    clip->Stop();
+    EXPECT_FALSE(clip->isPlaying());
+    // Time scale 0 holds a clip.
+    clip->Play("Kang|IdleB");
+    Time::setTimeScale(0.0f);
+    for (int i = 0; i < 20; ++i)
+        engine.runFrame(dt);
+    EXPECT_TRUE(clip->isPlaying());
+}
+
+} // namespace
