@@ -86,6 +86,11 @@ void FlightController::GroundedCheck() {
         if (!isGrounded && !Picked) {
             Landing();
             isGrounded = true;
+        } else if (Picked && !isFlying && !isGrounded) {
+            // Handed back low while carrying (after a pick-up): a carrying bird never
+            // lands, so it must fly on rather than hang with neither state.
+            setGravity(false);
+            isFlying = true;
         }
         return;
     }
