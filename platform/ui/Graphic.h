@@ -46,7 +46,7 @@ class Image : public Graphic {
     TALON_COMPONENT(Image)
   public:
     Sprite sprite;
-    ImageType type = ImageType::Simple;
+    ImageType imageType = ImageType::Simple; // "type" names the component in scene files
     FillMethod fillMethod = FillMethod::Radial360;
     int fillOrigin = 0;
     bool preserveAspect = false;
