@@ -45,7 +45,9 @@ struct CommandLine {
     std::string screenshot;
 };
 
-std::string shown(const Json& v) { return Driver::normalize(v).dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string shown(const Json& v) {
+    return Driver::normalize(v).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 // A short summary of the game state for people and scripts reading a headless run.
 void printReport(Runtime& rt, const std::string& typeName) {
@@ -89,7 +91,8 @@ int runHeadless(Runtime& rt, const CommandLine& cl) {
     else if (cl.seconds)
         rt.stepSeconds(*cl.seconds);
     else
-        while (!rt.quitRequested()) rt.runFrame();
+        while (!rt.quitRequested())
+            rt.runFrame();
     if (!cl.screenshot.empty()) Log::warning("--screenshot needs the desktop window; no picture written");
     if (cl.report) printReport(rt, cl.reportType);
     return 0;
@@ -106,9 +109,15 @@ int main(int argc, char** argv) {
     app.add_option("--script", cl.script, "Run the driver commands of a file")->check(CLI::ExistingFile);
     app.add_option("--scene", cl.scene, "Scene to start in (default: the first of the build)");
     app.add_option("--seed", cl.seed, "Seed of the random source")->capture_default_str();
-    app.add_option("--dt", cl.dt, "Frame duration in seconds")->capture_default_str()->check(CLI::PositiveNumber);
-    app.add_option("--width", cl.width, "Screen width in pixels")->capture_default_str()->check(CLI::PositiveNumber);
-    app.add_option("--height", cl.height, "Screen height in pixels")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--dt", cl.dt, "Frame duration in seconds")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--width", cl.width, "Screen width in pixels")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--height", cl.height, "Screen height in pixels")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     app.add_option("--content", cl.contentDir, "Content folder (default: the build's content)")
         ->check(CLI::ExistingDirectory);
     app.add_option("--data-dir", cl.dataDir, "Folder of saved preferences and downloads");
@@ -116,12 +125,14 @@ int main(int argc, char** argv) {
     app.add_option("--settings", cl.settingsFile, "Settings file over content/settings.json")
         ->check(CLI::ExistingFile);
     app.add_option("--set", cl.overrides, "Setting override key=value (repeatable)");
-    auto* frames = app.add_option("--frames", cl.frames, "Run this many frames, then quit")->check(CLI::NonNegativeNumber);
+    auto* frames = app.add_option("--frames", cl.frames, "Run this many frames, then quit")
+                       ->check(CLI::NonNegativeNumber);
     app.add_option("--seconds", cl.seconds, "Headless: run this many seconds, then quit")
         ->check(CLI::NonNegativeNumber)
         ->excludes(frames);
     app.add_flag("--report", cl.report, "Headless: print a summary of the game state at the end");
-    app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")->capture_default_str();
+    app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")
+        ->capture_default_str();
     app.add_option("--screenshot", cl.screenshot, "Write a picture of the last frame (desktop window)");
     app.get_option("--script")->excludes(app.get_option("--drive"));
     CLI11_PARSE(app, argc, argv);
@@ -150,7 +161,8 @@ int main(int argc, char** argv) {
 
     Runtime rt(o);
     if (!rt.start(cl.scene)) {
-        std::fprintf(stderr, "talon: cannot start scene '%s'\n", cl.scene.empty() ? "(first of the build)" : cl.scene.c_str());
+        std::fprintf(stderr, "talon: cannot start scene '%s'\n",
+                     cl.scene.empty() ? "(first of the build)" : cl.scene.c_str());
         return 1;
     }
 

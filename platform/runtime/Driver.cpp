@@ -15,23 +15,31 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Transform.h"
+#include "platform/input/InputMap.h"
+#include "platform/input/ScriptedInputSource.h"
 #include "platform/net/Device.h"
+#include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
 
 namespace talon {
 
 namespace {
 
-[[noreturn]] void fail(std::string message) { throw DriverError(std::move(message)); }
+[[noreturn]] void fail(std::string message) {
+    throw DriverError(std::move(message));
+}
 
 const Json* member(const Json& c, std::string_view key) {
     auto it = c.find(key);
     return it == c.end() ? nullptr : &*it;
 }
 
-std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string inQuotes(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 std::string text(const Json& c, std::string_view key) {
     const Json* v = member(c, key);
@@ -54,8 +62,7 @@ std::int64_t wholeValue(const Json& v, std::string_view what, std::int64_t lo, s
         fail(std::string(what) + " is out of range");
     if (!isWhole(v)) fail(std::string(what) + " must be a whole number, not " + detail::jsonKind(v));
     std::int64_t n = v.is_number_float() ? static_cast<std::int64_t>(v.get<double>()) : v.get<std::int64_t>();
-    if (n < lo || n > hi)
-        fail(logLine(what, " must be between ", lo, " and ", hi, ", not ", n));
+    if (n < lo || n > hi) fail(logLine(what, " must be between ", lo, " and ", hi, ", not ", n));
     return n;
 }
 
@@ -82,7 +89,8 @@ bool flag(const Json& c, std::string_view key, bool def) {
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
+    for (const auto& p : parts)
+        out += (out.empty() ? "" : "; ") + p;
     return out;
 }
 
@@ -137,11 +145,12 @@ ReadContext readContext(Engine& engine, std::string where) {
 // Runs a registry write in two passes: a check on a scratch value, then the write.
 // A value that does not fit changes nothing.
 template <typename Check, typename Write>
-void checkedWrite(Engine& engine, const std::string& where, const std::string& type, const Json& value, Check check,
-                  Write write) {
+void checkedWrite(Engine& engine, const std::string& where, const std::string& type, const Json& value,
+                  Check check, Write write) {
     ReadContext probe = readContext(engine, where);
     if (!check) fail(where + " cannot be set");
-    if (!check(value, probe)) fail("wrong value type: " + where + " expects " + type + ", got " + detail::jsonKind(value));
+    if (!check(value, probe))
+        fail("wrong value type: " + where + " expects " + type + ", got " + detail::jsonKind(value));
     if (!probe.errors.empty()) fail("wrong value: " + joined(probe.errors));
     ReadContext ctx = readContext(engine, where);
     if (!write(value, ctx)) fail(where + " cannot be set");
@@ -149,19 +158,22 @@ void checkedWrite(Engine& engine, const std::string& where, const std::string& t
 
 // ---------------------------------------------------------------- properties
 
-constexpr std::array<std::string_view, 12> kReadable{"active",        "activeInHierarchy", "name",     "tag",
-                                                     "layer",         "position",          "rotation", "localPosition",
-                                                     "localRotation", "localScale",        "parent",   "children"};
-constexpr std::array<std::string_view, 8> kWritable{"active",   "tag",           "layer",         "position",
-                                                    "rotation", "localPosition", "localRotation", "localScale"};
+constexpr std::array<std::string_view, 12> kReadable{
+    "active",   "activeInHierarchy", "name",          "tag",        "layer",  "position",
+    "rotation", "localPosition",     "localRotation", "localScale", "parent", "children"};
+constexpr std::array<std::string_view, 8> kWritable{
+    "active", "tag", "layer", "position", "rotation", "localPosition", "localRotation", "localScale"};
 
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& a, std::string_view s) {
+template <std::size_t N> bool contains(const std::array<std::string_view, N>& a, std::string_view s) {
     return std::find(a.begin(), a.end(), s) != a.end();
 }
 
-Json vec3(const glm::vec3& v) { return detail::writeFloatArray(&v[0], 3); }
-Json rotation(const glm::quat& q) { return Codec<glm::quat>::write(q, WriteContext{}); }
+Json vec3(const glm::vec3& v) {
+    return detail::writeFloatArray(&v[0], 3);
+}
+Json rotation(const glm::quat& q) {
+    return Codec<glm::quat>::write(q, WriteContext{});
+}
 
 Json getProperty(const GameObject& go, std::string_view p) {
     const Transform& t = go.transform();
@@ -208,7 +220,8 @@ void setProperty(GameObject& go, std::string_view p, const Json& v) {
         glm::quat q;
         ReadContext ctx;
         if (!Codec<glm::quat>::read(v, q, ctx))
-            fail("wrong value type: " + std::string(p) + " expects Euler degrees [x,y,z], got " + detail::jsonKind(v));
+            fail("wrong value type: " + std::string(p) + " expects Euler degrees [x,y,z], got " +
+                 detail::jsonKind(v));
         if (p == "rotation")
             t.setRotation(q);
         else
@@ -251,7 +264,8 @@ std::function<bool()> condition(Driver& d, const Json& cond) {
     Runtime& rt = d.runtime();
     if (member(cond, "scene")) {
         std::string name = text(cond, "scene");
-        if (rt.engine().scenes().buildIndexOf(name) < 0) fail("scene " + inQuotes(name) + " is not in the build");
+        if (rt.engine().scenes().buildIndexOf(name) < 0)
+            fail("scene " + inQuotes(name) + " is not in the build");
         return [&rt, name] { return rt.engine().scenes().activeSceneName() == name; };
     }
     for (const char* key : {"exists", "gone"}) {
@@ -297,9 +311,15 @@ std::function<bool()> condition(Driver& d, const Json& cond) {
 
 // ---------------------------------------------------------------- commands
 
+// Clock values to the microsecond: the sum of float frame times carries digits that say nothing.
+double seconds(double t) {
+    double r = std::round(t * 1e6) / 1e6;
+    return r == 0.0 ? 0.0 : r;
+}
+
 Json frameAnswer(Runtime& rt) {
     const TimeState& t = rt.engine().time();
-    return {{"frame", t.frameCount}, {"time", t.time}};
+    return {{"frame", t.frameCount}, {"time", seconds(t.time)}};
 }
 
 Json cmdStep(Driver& d, const Json& c) {
@@ -342,8 +362,8 @@ Json cmdRunUntil(Driver& d, const Json& c) {
 Json cmdTime(Driver& d, const Json&) {
     const TimeState& t = d.runtime().engine().time();
     return {{"frame", t.frameCount},
-            {"time", t.time},
-            {"unscaledTime", t.unscaledTime},
+            {"time", seconds(t.time)},
+            {"unscaledTime", seconds(t.unscaledTime)},
             {"timeScale", t.timeScale},
             {"fixedDeltaTime", t.fixedDeltaTime}};
 }
@@ -356,7 +376,9 @@ Json cmdFind(Driver& d, const Json& c) {
     return {{"objects", list}};
 }
 
-Json cmdExists(Driver& d, const Json& c) { return {{"exists", d.findTarget(c) != nullptr}}; }
+Json cmdExists(Driver& d, const Json& c) {
+    return {{"exists", d.findTarget(c) != nullptr}};
+}
 
 Json cmdComponents(Driver& d, const Json& c) {
     GameObject& go = d.target(c);
@@ -378,7 +400,8 @@ Json cmdDescribe(Driver& d, const Json& c) {
     }
     if (!t) fail("unknown component type " + inQuotes(cname));
     Json fields = Json::array(), methods = Json::array(), statics = Json::array();
-    for (const FieldInfo* f : Registry::instance().fields(*t)) fields.push_back({{"name", f->name}, {"type", f->type}});
+    for (const FieldInfo* f : Registry::instance().fields(*t))
+        fields.push_back({{"name", f->name}, {"type", f->type}});
     std::vector<std::string> seenMethods, seenStatics;
     for (const TypeInfo* ti : typeChain(*t)) {
         for (const MethodInfo& m : ti->methods)
@@ -446,7 +469,8 @@ Json cmdCall(Driver& d, const Json& c) {
         args = *a;
     }
     std::string sig;
-    for (const auto& p : m->params) sig += (sig.empty() ? "" : ", ") + p;
+    for (const auto& p : m->params)
+        sig += (sig.empty() ? "" : ", ") + p;
     std::string where = cname + "." + mname;
     Engine& engine = d.runtime().engine();
     if (args.size() != m->params.size())
@@ -471,7 +495,9 @@ const StaticInfo& staticOf(const Json& c) {
     return *s;
 }
 
-Json cmdGetStatic(Driver&, const Json& c) { return {{"value", staticOf(c).get(WriteContext{})}}; }
+Json cmdGetStatic(Driver&, const Json& c) {
+    return {{"value", staticOf(c).get(WriteContext{})}};
+}
 
 Json cmdSetStatic(Driver& d, const Json& c) {
     const StaticInfo& s = staticOf(c);
@@ -516,7 +542,8 @@ Json cmdPrefs(Driver& d, const Json& c) {
             fail("wrong value type: a float pref takes a number, not " + detail::jsonKind(*value));
         prefs.setFloat(key, value->get<float>());
     } else {
-        if (!value->is_string()) fail("wrong value type: a string pref takes a text, not " + detail::jsonKind(*value));
+        if (!value->is_string())
+            fail("wrong value type: a string pref takes a text, not " + detail::jsonKind(*value));
         prefs.setString(key, value->get<std::string>());
     }
     return Json::object();
@@ -524,7 +551,8 @@ Json cmdPrefs(Driver& d, const Json& c) {
 
 Json cmdCoins(Driver& d, const Json& c) {
     CurrencyStore& store = d.runtime().currency();
-    if (member(c, "set")) store.set(CurrencyStore::coins, static_cast<int>(whole(c, "set", INT_MIN, INT_MAX)));
+    if (member(c, "set"))
+        store.set(CurrencyStore::coins, static_cast<int>(whole(c, "set", INT_MIN, INT_MAX)));
     return {{"value", store.balance(CurrencyStore::coins)}};
 }
 
@@ -563,16 +591,87 @@ Json cmdLog(Driver& d, const Json& c) {
     std::int64_t since = member(c, "since") ? whole(c, "since", 0, INT64_MAX) : 0;
     auto lines = d.runtime().logLines();
     Json out = Json::array();
-    for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(since, static_cast<std::int64_t>(lines.size())));
+    for (std::size_t i =
+             static_cast<std::size_t>(std::min<std::int64_t>(since, static_cast<std::int64_t>(lines.size())));
          i < lines.size(); ++i)
         out.push_back(lines[i]);
     return {{"lines", out}, {"next", lines.size()}};
 }
 
-Json cmdOpened(Driver&, const Json&) { return {{"urls", Device::openedUrls()}}; }
+Json cmdOpened(Driver&, const Json&) {
+    return {{"urls", Device::openedUrls()}};
+}
 
 // The analytics stand-in replaces this with its recorder's events.
-Json cmdAnalytics(Driver&, const Json&) { return {{"events", Json::array()}}; }
+Json cmdAnalytics(Driver&, const Json&) {
+    return {{"events", Json::array()}};
+}
+
+Json cmdClick(Driver& d, const Json& c) {
+    GameObject& go = d.target(c);
+    auto* button = go.getComponent<ui::Button>();
+    if (!button) fail("no such component: " + inQuotes(go.path()) + " has no Button");
+    return {{"clicked", button->click()}};
+}
+
+// ---------------------------------------------------------------- input
+
+std::string action(const Json& c) {
+    std::string a = text(c, "action");
+    if (a != "down" && a != "up" && a != "tap" && a != "press")
+        fail("unknown action " + inQuotes(a) + " (down, up, tap or press)");
+    return a;
+}
+
+Json cmdKey(Driver& d, const Json& c) {
+    int code = static_cast<int>(whole(c, "code", 1, KeyCode::MaxCode - 1));
+    d.runtime().scriptedInput().key(code, action(c));
+    return Json::object();
+}
+
+Json cmdButton(Driver& d, const Json& c) {
+    std::string name = text(c, "name");
+    if (name.empty()) fail("\"name\" must not be empty");
+    d.runtime().scriptedInput().button(name, action(c));
+    return Json::object();
+}
+
+Json cmdAxis(Driver& d, const Json& c) {
+    std::string name = text(c, "name");
+    if (name.empty()) fail("\"name\" must not be empty");
+    d.runtime().scriptedInput().setAxis(name, static_cast<float>(number(c, "value")));
+    return Json::object();
+}
+
+int finger(const Json& c) {
+    return member(c, "finger") ? static_cast<int>(whole(c, "finger", 0, 9)) : 0;
+}
+
+Json cmdTouch(Driver& d, const Json& c) {
+    glm::vec2 pixel(static_cast<float>(number(c, "x")), static_cast<float>(number(c, "y")));
+    TouchPhase phase;
+    std::string word = text(c, "phase");
+    if (!ScriptedInputSource::parsePhase(word, phase))
+        fail("unknown phase " + inQuotes(word) + " (began, moved, stationary or ended)");
+    int id = finger(c);
+    d.runtime().scriptedInput().touch(pixel, phase, id);
+    return Json::object();
+}
+
+Json cmdTouchObject(Driver& d, const Json& c) {
+    GameObject& go = d.target(c);
+    int id = finger(c);
+    Camera* cam = Camera::main();
+    if (!cam) fail("no main camera to touch through");
+    glm::vec3 p = cam->WorldToScreenPoint(go.transform().position());
+    if (p.z <= 0.0f) fail(inQuotes(go.path()) + " is behind the main camera");
+    glm::vec2 size = Camera::screenSize();
+    if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y)
+        fail(inQuotes(go.path()) + " is off the screen");
+    d.runtime().scriptedInput().touchTap(glm::vec2(p.x, p.y), id);
+    Json xy = detail::writeFloatArray(&p[0], 2); // the form a vector field reads back in
+    return {{"x", xy[0]}, {"y", xy[1]}};
+}
 
 Json cmdQuit(Driver& d, const Json&) {
     d.runtime().quit();
@@ -606,14 +705,24 @@ std::map<std::string, Driver::Handler, std::less<>>& Driver::commands() {
         {"log", cmdLog},
         {"opened", cmdOpened},
         {"analytics", cmdAnalytics},
+        {"click", cmdClick},
+        {"key", cmdKey},
+        {"button", cmdButton},
+        {"axis", cmdAxis},
+        {"touch", cmdTouch},
+        {"touch_object", cmdTouchObject},
         {"quit", cmdQuit},
     };
     return table;
 }
 
-void Driver::addCommand(const std::string& name, Handler handler) { commands()[name] = std::move(handler); }
+void Driver::addCommand(const std::string& name, Handler handler) {
+    commands()[name] = std::move(handler);
+}
 
-bool Driver::quitRequested() const { return runtime_.quitRequested(); }
+bool Driver::quitRequested() const {
+    return runtime_.quitRequested();
+}
 
 std::int64_t Driver::idOf(const GameObject& go) {
     auto it = ids_.find(go.instanceId());
@@ -654,7 +763,8 @@ std::vector<GameObject*> Driver::matchAll(const Json& spec, bool includeInactive
     if (k == "path") {
         std::vector<std::string> parts;
         std::stringstream ss(value);
-        for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
+        for (std::string part; std::getline(ss, part, '/');)
+            parts.push_back(part);
         if (value.empty() || value.back() == '/' ||
             std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); }))
             fail("path " + inQuotes(value) + " has an empty name");
@@ -671,16 +781,20 @@ std::vector<GameObject*> Driver::matchAll(const Json& spec, bool includeInactive
                 keep(go);
                 return;
             }
-            for (Transform* c : go->transform().children()) walk(&c->gameObject(), depth + 1);
+            for (Transform* c : go->transform().children())
+                walk(&c->gameObject(), depth + 1);
         };
         for (const Scene* s : order)
-            for (GameObject* r : s->roots) walk(r, 0);
+            for (GameObject* r : s->roots)
+                walk(r, 0);
         return out;
     }
     for (auto& owned : engine.objects()) {
         GameObject* go = owned.get();
         if (go->isRemoving()) continue;
-        bool hit = k == "tag" ? go->tag() == value : k == "name" ? go->name() == value : findComponent(*go, value) != nullptr;
+        bool hit = k == "tag"    ? go->tag() == value
+                   : k == "name" ? go->name() == value
+                                 : findComponent(*go, value) != nullptr;
         if (hit) keep(go);
     }
     return out;
@@ -697,8 +811,10 @@ GameObject& Driver::target(const Json& spec) {
     for (auto k : kSelectors)
         if (const Json* v = member(spec, k)) {
             if (k == "type" && !Registry::instance().find(v->get<std::string>()))
-                fail("no such object: no object carries " + v->get<std::string>() + " (no such component type)");
-            fail("no such object: " + std::string(k) + " " + v->dump(-1, ' ', false, Json::error_handler_t::replace));
+                fail("no such object: no object carries " + v->get<std::string>() +
+                     " (no such component type)");
+            fail("no such object: " + std::string(k) + " " +
+                 v->dump(-1, ' ', false, Json::error_handler_t::replace));
         }
     fail("no such object");
 }
@@ -724,8 +840,9 @@ Json Driver::normalize(Json value) {
     if (value.is_number_float()) {
         double d = value.get<double>();
         if (!std::isfinite(d)) return nullptr;
+        // Only values that came from a float: others already print in their shortest form.
         float f = static_cast<float>(d);
-        if (!std::isfinite(f)) return d;
+        if (static_cast<double>(f) != d) return d;
         char buf[48];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
         double back = d;
@@ -733,7 +850,8 @@ Json Driver::normalize(Json value) {
         return back == 0.0 ? 0.0 : back;
     }
     if (value.is_array() || value.is_object())
-        for (auto& v : value) v = normalize(std::move(v));
+        for (auto& v : value)
+            v = normalize(std::move(v));
     return value;
 }
 
@@ -771,7 +889,8 @@ Json Driver::handle(const Json& command) {
 }
 
 std::string Driver::handleLine(std::string_view line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+    while (!line.empty() &&
+           (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
         line.remove_suffix(1);
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos || line[start] == '#') return {};

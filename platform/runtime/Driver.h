@@ -22,12 +22,12 @@ class GameObject;
 
 // Thrown by command handlers (and the helpers below) to answer with an error.
 class DriverError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Driver {
-public:
+  public:
     // Returns the answer's fields (without "ok"); throws DriverError for a bad command.
     using Handler = std::function<Json(Driver&, const Json& command)>;
 
@@ -65,12 +65,13 @@ public:
     std::int64_t idOf(const GameObject& go);
     GameObject* objectById(std::int64_t id) const;
 
-    // Deterministic number form: floating values keep the precision of a float.
+    // Numbers that came from floats in their shortest float form (0.1f as 0.1, not
+    // 0.10000000149011612), so answers read cleanly and compare byte for byte.
     static Json normalize(Json value);
     // One answer line; texts that are not valid UTF-8 are shown with replacement characters.
     static std::string serialize(const Json& answer);
 
-private:
+  private:
     static std::map<std::string, Handler, std::less<>>& commands();
 
     Runtime& runtime_;

@@ -5,6 +5,9 @@
 
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Screen.h"
+#include "platform/input/ScriptedInputSource.h"
 #include "platform/media/DataFolder.h"
 #include "platform/net/Device.h"
 #include "platform/net/Reachability.h"
@@ -22,12 +25,12 @@ Runtime* currentRuntime = nullptr;
 // taken up before any behaviour runs, and the frame's preference writes reach the
 // disk in one transaction at its end.
 class ServicesSystem : public EngineSystem {
-public:
+  public:
     ServicesSystem(WebClient& web, PreferenceStore& prefs) : web_(web), prefs_(prefs) {}
     void sampleInput() override { web_.pump(); }
     void endFrame() override { prefs_.commitFrame(); }
 
-private:
+  private:
     WebClient& web_;
     PreferenceStore& prefs_;
 };
@@ -58,7 +61,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     } else if (options_.logToStderr) {
         sinks_.push_back(std::make_shared<StderrSink>());
     }
-    for (auto& s : sinks_) Log::addSink(s);
+    for (auto& s : sinks_)
+        Log::addSink(s);
 
     Random::seed(options_.seed);
     Device::reset();
@@ -94,8 +98,9 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     engine_ = std::make_unique<Engine>();
     if (!options_.contentDir.empty()) engine_->scenes().setContentDir(options_.contentDir.string());
     engine_->setSystem(std::make_unique<ServicesSystem>(*web_, *prefs_));
-    // Seam: the input system with its scripted source is created here once
-    // platform/input provides them.
+    Screen::setSize(options_.screenWidth, options_.screenHeight);
+    input_ = &engine_->system<InputSystem>();
+    input_->scripted();
     engine_->scenes().loadBuildList();
 }
 
@@ -113,7 +118,8 @@ Runtime::~Runtime() {
     DataFolder::setCurrent(nullptr);
     dataFolder_.reset();
     if (Settings::current() == &settings_) Settings::setCurrent(nullptr);
-    for (auto& s : sinks_) Log::removeSink(s);
+    for (auto& s : sinks_)
+        Log::removeSink(s);
     Log::removeSink(log_);
     if (!tempDir_.empty()) {
         std::error_code ec;
@@ -122,7 +128,13 @@ Runtime::~Runtime() {
     currentRuntime = previous_;
 }
 
-Runtime* Runtime::current() { return currentRuntime; }
+Runtime* Runtime::current() {
+    return currentRuntime;
+}
+
+ScriptedInputSource& Runtime::scriptedInput() {
+    return input_->scripted();
+}
 
 bool Runtime::start(const std::string& sceneName) {
     SceneManager& scenes = engine_->scenes();
@@ -146,7 +158,8 @@ void Runtime::runFrame() {
 }
 
 void Runtime::step(int frames) {
-    for (int i = 0; i < frames && !quitRequested(); ++i) runFrame();
+    for (int i = 0; i < frames && !quitRequested(); ++i)
+        runFrame();
 }
 
 int Runtime::framesFor(double seconds) const {
@@ -155,9 +168,15 @@ int Runtime::framesFor(double seconds) const {
     return static_cast<int>(std::ceil(seconds / static_cast<double>(options_.dt) - 1e-6));
 }
 
-void Runtime::stepSeconds(double seconds) { step(framesFor(seconds)); }
+void Runtime::stepSeconds(double seconds) {
+    step(framesFor(seconds));
+}
 
-void Runtime::quit() { Device::requestQuit(); }
-bool Runtime::quitRequested() const { return Device::quitRequested(); }
+void Runtime::quit() {
+    Device::requestQuit();
+}
+bool Runtime::quitRequested() const {
+    return Device::quitRequested();
+}
 
 } // namespace talon

@@ -26,6 +26,8 @@ class DataFolder;
 class PreferenceStore;
 class CurrencyStore;
 class WebClient;
+class InputSystem;
+class ScriptedInputSource;
 
 struct RuntimeOptions {
     // Holds build.json, scenes/, templates/ and settings.json; empty: the build's content.
@@ -50,7 +52,7 @@ struct RuntimeOptions {
 };
 
 class Runtime {
-public:
+  public:
     explicit Runtime(RuntimeOptions options = {});
     // Flushes the preference store, then removes every object before the services go.
     ~Runtime();
@@ -79,6 +81,9 @@ public:
     PreferenceStore& prefs() { return *prefs_; }
     CurrencyStore& currency() { return *currency_; }
     WebClient& web() { return *web_; }
+    InputSystem& input() { return *input_; }
+    // The source input comes from in headless runs; the desktop replaces it with its own.
+    ScriptedInputSource& scriptedInput();
     const RuntimeOptions& options() const { return options_; }
     float dt() const { return options_.dt; }
     int screenWidth() const { return options_.screenWidth; }
@@ -90,7 +95,7 @@ public:
 
     static Runtime* current();
 
-private:
+  private:
     RuntimeOptions options_;
     std::filesystem::path tempDir_;
     std::shared_ptr<CaptureSink> log_;
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<CurrencyStore> currency_;
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<Engine> engine_;
+    InputSystem* input_ = nullptr; // owned by the engine
     Runtime* previous_ = nullptr;
 };
 

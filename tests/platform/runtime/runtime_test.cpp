@@ -1,0 +1,215 @@
+#include "platform/runtime/Runtime.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/SceneManager.h"
+#include "platform/media/DataFolder.h"
+#include "platform/net/WebClient.h"
+#include "platform/runtime/Driver.h"
+#include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
+#include "tests/platform/runtime/DriverProbe.h"
+#include "tests/support/TempDir.h"
+
+namespace talon::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+RuntimeOptions testContent() {
+    RuntimeOptions o;
+    o.contentDir = TALON_TEST_DATA_DIR "/driver";
+    o.temporaryDataDir = true;
+    return o;
+}
+
+TEST(Runtime, StartOpensTheSceneBeforeTheFirstFrame) {
+    Runtime rt(testContent());
+    ASSERT_TRUE(rt.start()); // build position 0
+    EXPECT_EQ(rt.engine().scenes().activeSceneName(), "Alpha");
+    EXPECT_EQ(rt.engine().time().frameCount, 0u);
+    auto* probe = rt.engine().findObjectOfType<DriverProbe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->frames, 0); // live, but its first frame is still to come
+    rt.step(2);
+    EXPECT_EQ(probe->frames, 2);
+    EXPECT_EQ(rt.engine().time().frameCount, 2u);
+}
+
+TEST(Runtime, StartRefusesScenesThatCannotOpen) {
+    Runtime rt(testContent());
+    for (const char* name : {"Gamma", "NoFile", "Broken"}) {
+        EXPECT_FALSE(rt.start(name)) << name;
+        EXPECT_EQ(rt.engine().scenes().activeSceneName(), "Untitled") << name;
+    }
+}
+
+TEST(Runtime, StepSecondsRunsWholeFramesCoveringTheTime) {
+    struct Case {
+        double seconds;
+        int frames;
+    };
+    Runtime rt(testContent());
+    for (Case c : {Case{1.0, 60}, Case{0.5, 30}, Case{0.01, 1}, Case{0.0, 0}, Case{1.001, 61}, Case{-1.0, 0}})
+        EXPECT_EQ(rt.framesFor(c.seconds), c.frames) << c.seconds;
+    rt.start();
+    rt.stepSeconds(0.5);
+    EXPECT_EQ(rt.engine().time().frameCount, 30u);
+}
+
+TEST(Runtime, QuitStopsStepping) {
+    Runtime rt(testContent());
+    rt.start();
+    rt.step(3);
+    rt.quit();
+    EXPECT_TRUE(rt.quitRequested());
+    rt.step(5);
+    EXPECT_EQ(rt.engine().time().frameCount, 3u);
+    // A new session starts without the old one's quit.
+    Runtime next(testContent());
+    EXPECT_FALSE(next.quitRequested());
+}
+
+TEST(Runtime, ServicesBelongToTheRunAndEndWithIt) {
+    std::filesystem::path folder;
+    {
+        Runtime rt(testContent());
+        EXPECT_EQ(PreferenceStore::current(), &rt.prefs());
+        EXPECT_EQ(CurrencyStore::current(), &rt.currency());
+        EXPECT_EQ(DataFolder::current(), &rt.dataFolder());
+        EXPECT_EQ(WebClient::current(), &rt.web());
+        EXPECT_EQ(Settings::current(), &rt.settings());
+        EXPECT_EQ(Runtime::current(), &rt);
+        folder = rt.dataFolder().root();
+        EXPECT_TRUE(std::filesystem::exists(folder / PreferenceStore::fileName));
+    }
+    EXPECT_EQ(PreferenceStore::current(), nullptr);
+    EXPECT_EQ(CurrencyStore::current(), nullptr);
+    EXPECT_EQ(WebClient::current(), nullptr);
+    EXPECT_EQ(Runtime::current(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder)); // the temporary folder went with the run
+}
+
+TEST(Runtime, PreferenceWritesReachTheDiskAtTheEndOfTheFrame) {
+    TempDir dir;
+    RuntimeOptions o = testContent();
+    o.temporaryDataDir = false;
+    o.dataDir = dir.path();
+    {
+        Runtime rt(o);
+        rt.start();
+        rt.prefs().setInt("currentQuest", 4);
+        {
+            PreferenceStore reader(dir / PreferenceStore::fileName);
+            EXPECT_FALSE(reader.hasKey("currentQuest")); // not committed between frames
+        }
+        rt.step(1);
+        PreferenceStore reader(dir / PreferenceStore::fileName);
+        EXPECT_EQ(reader.getInt("currentQuest"), 4);
+        rt.currency().set("coins", 120);
+    }
+    // The next run of the same folder finds the saved state.
+    Runtime again(o);
+    EXPECT_EQ(again.prefs().getInt("currentQuest"), 4);
+    EXPECT_EQ(again.currency().balance("coins"), 120);
+}
+
+TEST(Runtime, SettingsLayersAndOverridesReachTheServices) {
+    TempDir dir;
+    std::ofstream(dir / "user.json") << R"({"startingCoins": 40, "packageId": "org.example.user"})";
+    RuntimeOptions o = testContent();
+    o.settingsFile = dir / "user.json";
+    o.settingsOverrides = {"packageId=org.example.cli"};
+    Runtime rt(o);
+    EXPECT_EQ(rt.settings().getString("packageId"), "org.example.cli");
+    EXPECT_EQ(rt.currency().balance("coins"), 40); // a fresh install starts with the setting
+}
+
+TEST(Runtime, DownloadsFinishedBetweenFramesAreTakenUpBeforeUpdates) {
+    httplib::Server server;
+    server.Get("/feed", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<ads/>", "text/xml");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    {
+        Runtime rt(testContent());
+        rt.start();
+        std::string body;
+        auto request = rt.web().getText("http://127.0.0.1:" + std::to_string(port) + "/feed",
+                                        [&](WebRequest& r) { body = r.text(); });
+        EXPECT_TRUE(rt.web().waitForFinished(10s));
+        EXPECT_EQ(body, ""); // finished on the worker, not yet handed over
+        rt.step(1);
+        EXPECT_EQ(body, "<ads/>");
+    } // closes the client's connection, so the server need not wait for it
+    server.stop();
+    serving.join();
+}
+
+// The built program: answers only on standard output, the same ones every run.
+TEST(TalonCommand, ScriptRunsAnswerTheSameBytesEveryTime) {
+    TempDir dir;
+    std::ofstream(dir / "script.jsonl") << R"({"cmd":"scene"}
+{"cmd":"step","frames":7}
+{"cmd":"find","path":"Ground/Stone"}
+{"cmd":"get","path":"Ground/Stone","property":"position"}
+{"cmd":"set","path":"Ground","property":"rotation","value":[0,45,0]}
+{"cmd":"get","path":"Ground/Stone","property":"position"}
+{"cmd":"get","path":"Main Camera","component":"Camera","field":"fieldOfView"}
+{"cmd":"click","path":"Canvas/OkButton"}
+{"cmd":"run_until","cond":{"path":"Ground","property":"tag","op":"==","value":"Water"},"max_seconds":0.1}
+{"cmd":"prefs","op":"set","key":"currentQuest","type":"int","value":2}
+{"cmd":"prefs","op":"get","key":"currentQuest","type":"int"}
+{"cmd":"time"}
+{"cmd":"log","since":0}
+{"cmd":"quit"}
+{"cmd":"time"}
+)";
+    auto run = [&](const std::string& tag) {
+        std::string out = (dir / (tag + ".out")).string();
+        std::string cmd = std::string("'") + TALON_BINARY + "' --headless --script '" +
+                          (dir / "script.jsonl").string() +
+                          "' --content '" TALON_TEST_DATA_DIR "/driver' --scene Beta --seed 3 --data-dir '" +
+                          (dir / tag).string() + "' > '" + out + "' 2> '" + out + ".err'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(out, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::string first = run("a");
+    std::string second = run("b");
+    EXPECT_EQ(first, second);
+    std::istringstream lines(first);
+    std::vector<Json> answers;
+    for (std::string line; std::getline(lines, line);)
+        answers.push_back(Json::parse(line));
+    ASSERT_EQ(answers.size(), 14u) << first; // nothing after quit
+    EXPECT_EQ(answers[0]["name"], "Beta");
+    EXPECT_EQ(answers[3]["value"], Json::parse("[0.25,-1.0,5.0]"));
+    EXPECT_EQ(answers[6]["value"], 50.0);
+    EXPECT_EQ(answers[7]["clicked"], true);
+    EXPECT_EQ(answers[8]["ok"], false);
+    EXPECT_EQ(answers[10]["value"], 2);
+    EXPECT_EQ(answers[12]["lines"][0], "Scene 'Beta' loaded");
+    // The log went to standard error only.
+    std::ifstream err(dir / "a.out.err");
+    std::stringstream e;
+    e << err.rdbuf();
+    EXPECT_NE(e.str().find("Scene 'Beta' loaded"), std::string::npos);
+}
+
+} // namespace
+} // namespace talon::test
