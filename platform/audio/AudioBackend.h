@@ -39,8 +39,12 @@ class NullAudioBackend : public AudioBackend {
     };
     void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) override;
     void stop(VoiceId voice) override;
+    void setPaused(bool p) override { paused = p; }
+    void setListenerVolume(float v) override { listenerVolume = v; }
     std::vector<Start> started;
     std::vector<VoiceId> stopped;
+    bool paused = false;
+    float listenerVolume = 1.0f;
 };
 
 } // namespace talon

@@ -69,7 +69,19 @@ int AudioSource::oneShotCount() const {
         std::count_if(oneShots_.begin(), oneShots_.end(), [t](const OneShot& s) { return t < s.ends; }));
 }
 
-void AudioSource::awake() {}
+void AudioSource::awake() {
+    if (Engine* e = Engine::currentOrNull()) e->system<AudioSystem>();
+}
+
+void AudioSystem::endFrame() {
+    Engine* e = Engine::currentOrNull();
+    bool paused = e && e->time().timeScale == 0.0f;
+    if (paused != paused_) AudioBackend::current().setPaused(paused);
+    paused_ = paused;
+    float v = std::clamp(AudioListener::volume, 0.0f, 1.0f);
+    if (v != volume_) AudioBackend::current().setListenerVolume(v);
+    volume_ = v;
+}
 
 void AudioSource::onEnable() {
     if (playOnAwake && clip) Play();

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 
 namespace talon {
 
@@ -49,6 +50,17 @@ class AudioSource : public Behaviour {
         double ends;
     };
     mutable std::vector<OneShot> oneShots_;
+};
+
+// Tells the backend what holds for every voice: paused while the time scale is 0, and
+// the listener volume. Created by the first audio source.
+class AudioSystem : public EngineSystem {
+  public:
+    void endFrame() override;
+
+  private:
+    bool paused_ = false;
+    float volume_ = 1.0f;
 };
 
 // The listener. Its global volume (0..1) holds for every source; the main menu's

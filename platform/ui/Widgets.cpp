@@ -158,7 +158,6 @@ TALON_REGISTER(Button) {
 // ---------------------------------------------------------------- Slider
 
 float Slider::clampValue(float v) const {
-    if (std::isnan(v)) return value_;
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     v = std::clamp(v, lo, hi);
     if (wholeNumbers) v = std::round(v);
@@ -170,6 +169,7 @@ float Slider::value() const {
 }
 
 void Slider::setValue(float v) {
+    if (std::isnan(v)) return;
     float before = value();
     value_ = clampValue(v);
     if (value_ != before) onValueChanged.invoke();

@@ -55,8 +55,10 @@ TEST_F(AudioTest, PlayingEndsAfterTheClipLengthInScaledTime) {
     Time::setTimeScale(0.0f);
     frames(100);
     EXPECT_TRUE(s.isPlaying());
+    EXPECT_TRUE(backend->paused);
     Time::setTimeScale(1.0f);
     frames(1); // 0.3125 s
+    EXPECT_FALSE(backend->paused);
     EXPECT_FALSE(s.isPlaying());
     // Playing again restarts it; Stop ends it at once.
     s.Play();
@@ -138,8 +140,13 @@ TEST_F(AudioTest, ListenerVolumeIsOneGlobalValueReachableByName) {
     ReadContext ctx;
     ASSERT_TRUE(v->set(0.0, ctx));
     EXPECT_EQ(AudioListener::volume, 0.0f);
+    makeSource();
+    engine.runFrame(dt);
+    EXPECT_EQ(backend->listenerVolume, 0.0f);
     AudioListener::volume = 1.0f;
     EXPECT_EQ(v->get(WriteContext{}), 1.0);
+    engine.runFrame(dt);
+    EXPECT_EQ(backend->listenerVolume, 1.0f);
 }
 
 } // namespace

@@ -171,7 +171,7 @@ TEST_F(WidgetTest, SliderClampsToItsRangeAndNotifiesOnChange) {
     load(
         R"([{"name": "Zoom", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
               "pivot": [0, 0], "anchoredPosition": [100, 50], "sizeDelta": [200, 20]},
-             {"type": "Slider", "minValue": 0.2, "maxValue": 0.8, "value": 3}]}])");
+             {"type": "Slider", "value": 3, "minValue": 0.2, "maxValue": 0.8}]}])");
     auto& s = get<Slider>("Zoom");
     EXPECT_FLOAT_EQ(s.value(), 0.8f);
     int changes = 0;
@@ -182,6 +182,8 @@ TEST_F(WidgetTest, SliderClampsToItsRangeAndNotifiesOnChange) {
         EXPECT_FLOAT_EQ(s.value(), out) << in;
     }
     EXPECT_EQ(changes, 3); // 0.2 -> 0.2 is no change
+    s.setValue(std::nanf(""));
+    EXPECT_FLOAT_EQ(s.value(), 0.8f);
     EXPECT_TRUE(s.dragTo({150, 60}));
     EXPECT_FLOAT_EQ(s.normalizedValue(), 0.25f);
     EXPECT_FLOAT_EQ(s.value(), 0.35f);
