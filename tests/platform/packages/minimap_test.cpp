@@ -1,0 +1,85 @@
+#include "platform/packages/Minimap.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/Canvas.h"
+#include "tests/support/TempDir.h"
+
+namespace talon::test {
+namespace {
+
+struct MinimapTest : ::testing::Test {
+    TempDir data;
+    std::unique_ptr<PreferenceStore> prefs;
+    std::unique_ptr<Engine> engine;
+    void SetUp() override {
+        prefs = std::make_unique<PreferenceStore>(data / "prefs.db");
+        PreferenceStore::setCurrent(prefs.get());
+        engine = std::make_unique<Engine>();
+    }
+    void TearDown() override {
+        engine.reset();
+        PreferenceStore::setCurrent(nullptr);
+    }
+    Minimap& map() {
+        GameObject& go = engine->createObject("MiniMap");
+        go.addComponent<ui::Canvas>();
+        return go.addComponent<Minimap>();
+    }
+};
+
+TEST_F(MinimapTest, ShownExactlyWhileItsCanvasIsEnabledAndActive) {
+    Minimap& m = map();
+    EXPECT_TRUE(m.visible());
+    m.gameObject().getComponent<ui::Canvas>()->setEnabled(false);
+    EXPECT_FALSE(m.visible());
+    m.Show();
+    EXPECT_TRUE(m.visible());
+    m.gameObject().setActive(false);
+    EXPECT_FALSE(m.visible());
+    m.gameObject().setActive(true);
+    m.Hide();
+    EXPECT_FALSE(m.visible());
+    EXPECT_FALSE(m.gameObject().getComponent<ui::Canvas>()->enabled());
+}
+
+TEST_F(MinimapTest, FollowsThePlayerAndTurnsWithIt) {
+    GameObject& bird = engine->createObject("Bird");
+    bird.setTag("Player");
+    bird.transform().setPosition({100.0f, 30.0f, 200.0f});
+    Minimap& m = map();
+    m.radius = 50.0f;
+    engine->runFrame(1.0f / 60.0f);
+    ASSERT_EQ(m.target.get(), &bird.transform());
+
+    glm::vec2 ahead = m.mapPoint(bird.transform().position() + bird.transform().forward() * 25.0f);
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(ahead.y, 0.5f, 1e-4f);
+    bird.transform().setEulerAngles({0.0f, 90.0f, 0.0f});
+    ahead = m.mapPoint(bird.transform().position() + bird.transform().forward() * 50.0f);
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(ahead.y, 1.0f, 1e-4f);
+
+    m.rotateWithTarget = false;
+    glm::vec2 east = m.mapPoint(bird.transform().position() + glm::vec3(50.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(east.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(east.y, 0.0f, 1e-4f);
+}
+
+TEST_F(MinimapTest, ZoomIsClampedAndKeptAcrossRuns) {
+    Minimap& m = map();
+    m.Zoom(0.5f);
+    EXPECT_FLOAT_EQ(m.radius, 75.0f);
+    m.Zoom(100.0f);
+    EXPECT_FLOAT_EQ(m.radius, m.maxRadius);
+    m.Zoom(-1.0f);
+    EXPECT_FLOAT_EQ(m.radius, m.maxRadius);
+    m.Zoom(0.01f);
+    EXPECT_FLOAT_EQ(m.radius, m.minRadius);
+    EXPECT_FLOAT_EQ(map().radius, m.minRadius) << "a new map reads the saved zoom";
+}
+
+} // namespace
+} // namespace talon::test
