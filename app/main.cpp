@@ -54,7 +54,7 @@ void printReport(Runtime& rt, const std::string& typeName) {
     Engine& engine = rt.engine();
     std::printf("scene: %s\n", engine.scenes().activeSceneName().c_str());
     std::printf("frame: %llu\n", static_cast<unsigned long long>(engine.time().frameCount));
-    std::printf("time: %s\n", shown(engine.time().time).c_str());
+    std::printf("time: %.6f\n", engine.time().time);
     std::printf("coins: %d\n", rt.currency().balance(CurrencyStore::coins));
     const TypeInfo* type = Registry::instance().find(typeName);
     if (!type) {
@@ -71,6 +71,17 @@ void printReport(Runtime& rt, const std::string& typeName) {
     }
     for (const StaticInfo& s : type->statics)
         std::printf("  static %s: %s\n", s.name.c_str(), shown(s.get(WriteContext{})).c_str());
+}
+
+// The window's options as far as the desktop front end takes them; fields it does not
+// have are left out, so the two sides can grow apart without breaking the build.
+template <typename Options> void fillDesktopOptions(Options& d, const CommandLine& cl, Driver* driver) {
+    if constexpr (requires { d.width = cl.width; }) d.width = cl.width;
+    if constexpr (requires { d.height = cl.height; }) d.height = cl.height;
+    if constexpr (requires { d.frames = 0; }) d.frames = cl.frames ? *cl.frames : -1;
+    if constexpr (requires { d.seconds = 0.0; }) d.seconds = cl.seconds ? *cl.seconds : -1.0;
+    if constexpr (requires { d.screenshot = cl.screenshot; }) d.screenshot = cl.screenshot;
+    if constexpr (requires { d.driver = driver; }) d.driver = driver;
 }
 
 int runHeadless(Runtime& rt, const CommandLine& cl) {
@@ -111,13 +122,13 @@ int main(int argc, char** argv) {
     app.add_option("--seed", cl.seed, "Seed of the random source")->capture_default_str();
     app.add_option("--dt", cl.dt, "Frame duration in seconds")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.0001f, 1.0f));
     app.add_option("--width", cl.width, "Screen width in pixels")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 16384));
     app.add_option("--height", cl.height, "Screen height in pixels")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 16384));
     app.add_option("--content", cl.contentDir, "Content folder (default: the build's content)")
         ->check(CLI::ExistingDirectory);
     app.add_option("--data-dir", cl.dataDir, "Folder of saved preferences and downloads");
@@ -126,9 +137,9 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     app.add_option("--set", cl.overrides, "Setting override key=value (repeatable)");
     auto* frames = app.add_option("--frames", cl.frames, "Run this many frames, then quit")
-                       ->check(CLI::NonNegativeNumber);
+                       ->check(CLI::Range(0, 1000000000));
     app.add_option("--seconds", cl.seconds, "Headless: run this many seconds, then quit")
-        ->check(CLI::NonNegativeNumber)
+        ->check(CLI::Range(0.0, 1e9))
         ->excludes(frames);
     app.add_flag("--report", cl.report, "Headless: print a summary of the game state at the end");
     app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")
@@ -171,11 +182,7 @@ int main(int argc, char** argv) {
         std::optional<Driver> driver;
         if (cl.drive) driver.emplace(rt);
         DesktopOptions d;
-        d.width = cl.width;
-        d.height = cl.height;
-        d.frames = cl.frames ? *cl.frames : -1;
-        d.screenshot = cl.screenshot;
-        d.driver = driver ? &*driver : nullptr;
+        fillDesktopOptions(d, cl, driver ? &*driver : nullptr);
         return runDesktop(rt, d);
     }
 #endif

@@ -3,9 +3,7 @@
 // device and the input layer, wired into the frame loop. The app, the driver and the
 // game's tests all run the game through it:
 //
-//   RuntimeOptions o;
-//   o.temporaryDataDir = true;
-//   Runtime rt(o);
+//   Runtime rt(RuntimeOptions::forTests());
 //   rt.start("GamePlay");
 //   rt.step(60);
 #pragma once
@@ -49,6 +47,15 @@ struct RuntimeOptions {
     bool logToStderr = false;
     // Background scene loads finish before the next frame, so runs replay exactly.
     bool deterministicLoads = true;
+
+    // For tests: the build's content (or the given folder) and a temporary data folder,
+    // so a test never sees or touches the saves of the user running it.
+    static RuntimeOptions forTests(std::filesystem::path content = {}) {
+        RuntimeOptions o;
+        o.contentDir = std::move(content);
+        o.temporaryDataDir = true;
+        return o;
+    }
 };
 
 class Runtime {

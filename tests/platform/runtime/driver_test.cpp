@@ -83,9 +83,7 @@ TALON_REGISTER(DriverProbe) {
 namespace {
 
 RuntimeOptions driverContent(std::uint64_t seed = 1) {
-    RuntimeOptions o;
-    o.contentDir = TALON_TEST_DATA_DIR "/driver";
-    o.temporaryDataDir = true;
+    RuntimeOptions o = RuntimeOptions::forTests(TALON_TEST_DATA_DIR "/driver");
     o.seed = seed;
     return o;
 }

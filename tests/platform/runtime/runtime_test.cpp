@@ -26,10 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 RuntimeOptions testContent() {
-    RuntimeOptions o;
-    o.contentDir = TALON_TEST_DATA_DIR "/driver";
-    o.temporaryDataDir = true;
-    return o;
+    return RuntimeOptions::forTests(TALON_TEST_DATA_DIR "/driver");
 }
 
 TEST(Runtime, StartOpensTheSceneBeforeTheFirstFrame) {
@@ -209,6 +206,25 @@ TEST(TalonCommand, ScriptRunsAnswerTheSameBytesEveryTime) {
     std::stringstream e;
     e << err.rdbuf();
     EXPECT_NE(e.str().find("Scene 'Beta' loaded"), std::string::npos);
+}
+
+TEST(TalonCommand, HeadlessRunsForTheGivenFramesAndReportsTheState) {
+    TempDir dir;
+    std::string out = (dir / "report.out").string();
+    std::string cmd = std::string("'") + TALON_BINARY +
+                      "' --headless --frames 30 --report --report-type Camera" +
+                      " --content '" TALON_TEST_DATA_DIR "/driver' --scene Beta --data-dir '" +
+                      (dir / "data").string() + "' > '" + out + "' 2> /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    // The field list is the camera's own; only the values this scene sets are checked.
+    const std::string report = s.str();
+    EXPECT_EQ(report.rfind("scene: Beta\nframe: 30\ntime: 0.500000\ncoins: 0\nCamera (Main Camera):\n", 0),
+              0u)
+        << report;
+    EXPECT_NE(report.find("\n  fieldOfView: 50.0\n"), std::string::npos) << report;
 }
 
 } // namespace
