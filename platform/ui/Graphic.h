@@ -46,7 +46,8 @@ class Image : public Graphic {
     TALON_COMPONENT(Image)
   public:
     Sprite sprite;
-    ImageType imageType = ImageType::Simple; // "type" names the component in scene files
+    // Scene files call it "imageType": "type" there names the component.
+    ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
     int fillOrigin = 0;
     bool preserveAspect = false;

@@ -124,7 +124,7 @@ void Image::setFillAmount(float amount) {
 TALON_REGISTER(Image) {
     graphicFields(r);
     r.field("sprite", &Image::sprite);
-    r.field("imageType", &Image::imageType);
+    r.field("imageType", &Image::type);
     r.field("fillMethod", &Image::fillMethod);
     r.field("fillOrigin", &Image::fillOrigin);
     r.field("preserveAspect", &Image::preserveAspect);
