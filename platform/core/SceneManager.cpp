@@ -366,6 +366,10 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
             fatal = where(": \"components\" must be an array");
             return nullptr;
         }
+        // Components a template brought; an entry of the same type sets their fields.
+        std::vector<Component*> fromTemplate;
+        if (j.contains("template"))
+            for (auto& existing : go->components()) fromTemplate.push_back(existing.get());
         for (const auto& cj : comps) {
             if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
                 fatal = where(": a component entry needs a \"type\" text");
@@ -379,10 +383,17 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
             }
             // A template's component overrides a field of the same type already present.
             Component* c = nullptr;
-            if (type == "Transform")
+            if (type == "Transform") {
                 c = &go->transform();
-            else
-                c = &go->attach(ti->create());
+            } else {
+                for (Component*& t : fromTemplate)
+                    if (t && t->typeName() == type) {
+                        c = t;
+                        t = nullptr;
+                        break;
+                    }
+                if (!c) c = &go->attach(ti->create());
+            }
             for (auto f = cj.begin(); f != cj.end(); ++f) {
                 if (f.key() == "type") continue;
                 const FieldInfo* fi = Registry::instance().field(*ti, f.key());

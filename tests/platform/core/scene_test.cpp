@@ -123,6 +123,21 @@ TEST_F(SceneTest, LoadsFieldsReferencesRecordsAndTemplates) {
     EXPECT_EQ(Log::capture().count("error"), 0u);
 }
 
+TEST_F(SceneTest, ComponentEntriesOnATemplatedObjectSetTheTemplatesComponent) {
+    Json doc = Json::parse(R"({"name": "T", "objects": [
+        {"name": "Box", "template": "Crate", "components": [{"type": "Holder", "count": 9}, {"type": "Holder", "count": 4}]}
+    ]})");
+    ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "T"));
+    GameObject* box = engine.findByPath("Box");
+    ASSERT_NE(box, nullptr);
+    auto holders = box->getComponents<Holder>();
+    // The first entry overrides the template's Holder (keeping its other fields); a second one is added.
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(holders[0]->count, 9);
+    EXPECT_EQ(holders[0]->target.get(), engine.findByPath("Box/Lid"));
+    EXPECT_EQ(holders[1]->count, 4);
+}
+
 TEST_F(SceneTest, InstantiateFromTemplateAndFromALiveObject) {
     load("Second");
     Template crate;
