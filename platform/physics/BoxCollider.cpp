@@ -1,0 +1,35 @@
+#include "platform/physics/BoxCollider.h"
+
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
+
+namespace talon {
+
+namespace {
+bool finiteVec(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+} // namespace
+
+ColliderShape BoxCollider::shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Box;
+    s.center = center;
+    s.size = size;
+    return s;
+}
+
+std::string BoxCollider::shapeProblem() const {
+    if (!finiteVec(center)) return "its center is not finite";
+    if (!finiteVec(size) || size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f)
+        return logLine("its size must be positive (got ", size.x, ", ", size.y, ", ", size.z, ")");
+    return {};
+}
+
+TALON_REGISTER(BoxCollider) {
+    r.base<Collider>();
+    r.field("center", &BoxCollider::center);
+    r.field("size", &BoxCollider::size);
+}
+
+} // namespace talon

@@ -1,0 +1,225 @@
+#include "PhysicsFixture.h"
+
+using namespace talon;
+using namespace talon::testing;
+
+namespace {
+
+struct TriggerTest : PhysicsTest {};
+
+} // namespace
+
+// A sphere crossing a 2 m trigger box: one enter on the first step it overlaps, a stay
+// on every step it overlaps, one leave on the first step after. Both objects hear it.
+TEST_F(TriggerTest, CrossingGivesOneEnterAStayPerStepAndOneLeave) {
+    for (bool kinematic : {true, false}) {
+        SCOPED_TRACE(kinematic ? "kinematic mover" : "dynamic mover");
+        journal.clear();
+        GameObject& zone = object("zone");
+        box(zone, glm::vec3(2.0f), true);
+        auto& zoneLog = logger(zone);
+        GameObject& mover = object("mover", glm::vec3(-3.05f, 0, 0));
+        sphere(mover, 0.5f);
+        Rigidbody& rb = body(mover, kinematic, false);
+        auto& moverLog = logger(mover);
+        if (!kinematic) rb.setVelocity(glm::vec3(5.0f, 0, 0)); // 0.1 m per step
+
+        std::vector<std::uint64_t> inside;
+        std::uint64_t firstStep = world().stepCount() + 1;
+        for (int i = 0; i < 70; ++i) {
+            if (kinematic) mover.transform().translate(glm::vec3(0.1f, 0, 0), Space::World);
+            steps(1);
+            // Overlap after the step: centre distance below radius + half size.
+            if (std::abs(mover.transform().position().x) < 1.5f) inside.push_back(world().stepCount());
+        }
+        ASSERT_EQ(inside.size(), 30u);
+        ASSERT_GT(inside.front(), firstStep);
+
+        std::vector<std::string> expected;
+        expected.push_back("zone:enter:mover@" + std::to_string(inside.front()));
+        for (auto s : inside) expected.push_back("zone:stay:mover@" + std::to_string(s));
+        expected.push_back("zone:exit:mover@" + std::to_string(inside.back() + 1));
+        EXPECT_EQ(entriesOf("zone:"), expected);
+        EXPECT_EQ(moverLog.enters, 1);
+        EXPECT_EQ(moverLog.stays, 30);
+        EXPECT_EQ(moverLog.exits, 1);
+        EXPECT_EQ(entriesOf("mover:enter:zone@" + std::to_string(inside.front())).size(), 1u);
+        EXPECT_EQ(zoneLog.enters, 1);
+        engine.destroyImmediate(zone);
+        engine.destroyImmediate(mover);
+    }
+}
+
+// Messages need a trigger on one side and a rigid body (kinematic counts) on one side.
+TEST_F(TriggerTest, PairsReportOnlyWithATriggerAndARigidBody) {
+    struct Case {
+        const char* name;
+        bool aTrigger, aBody, bTrigger, bBody;
+        bool reports;
+    };
+    const Case cases[] = {
+        {"static trigger, static box", true, false, false, false, false},
+        {"static trigger, static trigger", true, false, true, false, false},
+        {"static trigger, kinematic box", true, false, false, true, true},
+        {"static trigger, kinematic trigger", true, false, true, true, true},
+        {"kinematic trigger, static box", true, true, false, false, true},
+        {"kinematic box, static box", false, true, false, false, false},
+        {"kinematic box, kinematic box", false, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& a = object("a");
+        box(a, glm::vec3(2.0f), c.aTrigger);
+        if (c.aBody) body(a, true);
+        auto& la = logger(a);
+        GameObject& b = object("b", glm::vec3(0.5f, 0, 0));
+        box(b, glm::vec3(1.0f), c.bTrigger);
+        if (c.bBody) body(b, true);
+        auto& lb = logger(b);
+        steps(3);
+        EXPECT_EQ(la.enters, c.reports ? 1 : 0);
+        EXPECT_EQ(la.stays, c.reports ? 3 : 0);
+        EXPECT_EQ(lb.enters, c.reports ? 1 : 0);
+        engine.destroyImmediate(a);
+        engine.destroyImmediate(b);
+    }
+}
+
+// Disabled behaviours still hear; a trigger on a body's child reports to the body's object too.
+TEST_F(TriggerTest, MessagesReachDisabledBehavioursAndTheBodyObject) {
+    GameObject& bird = object("bird", glm::vec3(0, 0, 0));
+    body(bird, true);
+    auto& birdLog = logger(bird);
+    birdLog.setEnabled(false);
+    GameObject& contact = object("contact", glm::vec3(0, 0, 0), &bird.transform());
+    sphere(contact, 1.0f, true);
+    auto& contactLog = logger(contact);
+    GameObject& item = object("item", glm::vec3(0.5f, 0, 0));
+    box(item);
+    logger(item);
+    steps(1);
+    EXPECT_EQ(birdLog.enters, 1) << "disabled behaviour on the body's object";
+    EXPECT_EQ(contactLog.enters, 1);
+    EXPECT_EQ(entriesOf("item:enter:contact").size(), 1u);
+}
+
+// Disabling a collider, deactivating its object or removing it ends its pairs without a
+// leave; the collider coming back starts a new pair with an enter.
+TEST_F(TriggerTest, ColliderLeavingEndsPairsSilentlyAndComingBackEntersAgain) {
+    enum class How { DisableCollider, DeactivateObject };
+    for (How how : {How::DisableCollider, How::DeactivateObject}) {
+        SCOPED_TRACE(how == How::DisableCollider ? "disable collider" : "deactivate object");
+        journal.clear();
+        GameObject& zone = object("zone");
+        BoxCollider& zoneBox = box(zone, glm::vec3(2.0f), true);
+        logger(zone);
+        GameObject& visitor = object("visitor", glm::vec3(0.2f, 0, 0));
+        box(visitor);
+        body(visitor, true);
+        auto& visitorLog = logger(visitor);
+        steps(2);
+        ASSERT_EQ(visitorLog.enters, 1);
+
+        if (how == How::DisableCollider)
+            zoneBox.setEnabled(false);
+        else
+            zone.setActive(false);
+        steps(3);
+        EXPECT_EQ(visitorLog.exits, 0);
+        EXPECT_EQ(visitorLog.stays, 2);
+
+        if (how == How::DisableCollider)
+            zoneBox.setEnabled(true);
+        else
+            zone.setActive(true);
+        steps(1);
+        EXPECT_EQ(visitorLog.enters, 2);
+        EXPECT_EQ(visitorLog.exits, 0);
+        EXPECT_EQ(visitorLog.stays, 3);
+        engine.destroyImmediate(zone);
+        steps(1);
+        EXPECT_EQ(visitorLog.exits, 0) << "removal gives no leave either";
+        engine.destroyImmediate(visitor);
+    }
+}
+
+TEST_F(TriggerTest, IgnoredPairsReportNothingAndMakeNoContact) {
+    GameObject& zone = object("zone");
+    BoxCollider& zoneBox = box(zone, glm::vec3(2.0f), true);
+    auto& zoneLog = logger(zone);
+    GameObject& visitor = object("visitor", glm::vec3(0.2f, 0, 0));
+    BoxCollider& visitorBox = box(visitor);
+    body(visitor, true);
+    steps(2);
+    ASSERT_EQ(zoneLog.stays, 2);
+
+    Physics::IgnoreCollision(zoneBox, visitorBox);
+    EXPECT_TRUE(Physics::GetIgnoreCollision(visitorBox, zoneBox));
+    steps(3);
+    EXPECT_EQ(zoneLog.stays, 2);
+    EXPECT_EQ(zoneLog.exits, 0);
+    Physics::IgnoreCollision(zoneBox, visitorBox, false);
+    steps(1);
+    EXPECT_EQ(zoneLog.enters, 2);
+
+    // A solid pair: an ignored floor lets the body fall through.
+    GameObject& floor = object("floor", glm::vec3(20, 0, 0));
+    BoxCollider& floorBox = box(floor, glm::vec3(10, 1, 10));
+    GameObject& crate = object("crate", glm::vec3(20, 2, 0));
+    BoxCollider& crateBox = box(crate);
+    body(crate);
+    GameObject& crate2 = object("crate2", glm::vec3(22, 2, 0));
+    box(crate2);
+    body(crate2);
+    Physics::IgnoreCollision(crateBox, floorBox);
+    steps(60);
+    EXPECT_LT(crate.transform().position().y, -3.0f);
+    EXPECT_NEAR(crate2.transform().position().y, 1.0f, 0.05f) << "the other crate rests on the floor";
+}
+
+// A callback that removes or deactivates objects mid-delivery is safe: later calls that
+// involve them are skipped.
+TEST_F(TriggerTest, CallbackRemovingTheOtherObjectIsSafe) {
+    for (bool deactivate : {false, true}) {
+        SCOPED_TRACE(deactivate ? "deactivate" : "remove now");
+        journal.clear();
+        GameObject& zone = object("zone");
+        box(zone, glm::vec3(4.0f), true);
+        auto& first = logger(zone);
+        auto& second = logger(zone);
+        std::vector<Ref<GameObject>> visitors;
+        for (int i = 0; i < 3; ++i) {
+            GameObject& v = object("v" + std::to_string(i), glm::vec3(0.5f * i, 0, 0));
+            box(v, glm::vec3(0.5f));
+            body(v, true);
+            logger(v);
+            visitors.emplace_back(v);
+        }
+        first.onEnter = [&](Collider& other) {
+            if (deactivate)
+                other.gameObject().setActive(false);
+            else
+                engine.destroyImmediate(other.gameObject());
+        };
+        steps(2);
+        // The first behaviour saw every visitor enter; nothing else heard of them.
+        EXPECT_EQ(first.enters, 3);
+        EXPECT_EQ(second.enters, 0);
+        EXPECT_EQ(first.stays + second.stays, 0);
+        for (auto& v : visitors) {
+            if (deactivate) {
+                ASSERT_TRUE(v);
+                EXPECT_EQ(v->getComponent<TriggerLog>()->enters, 0);
+                v->setActive(true); // comes back: a new pair
+            } else {
+                EXPECT_FALSE(v);
+            }
+        }
+        first.onEnter = nullptr;
+        steps(1);
+        EXPECT_EQ(second.enters, deactivate ? 3 : 0);
+        engine.destroyImmediate(zone);
+        for (auto& v : visitors)
+            if (v) engine.destroyImmediate(*v);
+    }
+}
