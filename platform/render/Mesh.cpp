@@ -1,0 +1,273 @@
+#include "platform/render/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/physics/Heightfield.h"
+
+namespace talon {
+
+namespace {
+
+constexpr float pi = glm::pi<float>();
+
+glm::mat4 place(glm::vec3 position, glm::vec3 size, glm::vec3 eulerDegrees = glm::vec3(0.0f)) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
+    glm::vec3 r = glm::radians(eulerDegrees);
+    // Same order as Transform::euler: yaw, then pitch, then roll.
+    m = glm::rotate(m, r.y, glm::vec3(0, 1, 0));
+    m = glm::rotate(m, r.x, glm::vec3(1, 0, 0));
+    m = glm::rotate(m, r.z, glm::vec3(0, 0, 1));
+    return glm::scale(m, size);
+}
+
+glm::vec4 paint(glm::vec3 rgb, float amount = 1.0f) { return {rgb, amount}; }
+
+const glm::vec4 eyeTint = paint({0.05f, 0.05f, 0.06f});
+const glm::vec4 hornTint = paint({0.95f, 0.72f, 0.18f}); // beak and talons
+
+Mesh bird() {
+    Mesh m;
+    glm::vec4 none(0.0f);
+    glm::vec4 wingShade = paint({0.0f, 0.0f, 0.0f}, 0.25f);
+    glm::vec4 tipShade = paint({0.0f, 0.0f, 0.0f}, 0.45f);
+    glm::vec4 belly = paint({1.0f, 1.0f, 1.0f}, 0.35f);
+    m.addSphere(place({0.0f, 0.0f, 0.0f}, {0.34f, 0.30f, 0.80f}), none);
+    m.addSphere(place({0.0f, -0.05f, 0.05f}, {0.26f, 0.20f, 0.55f}), belly, 8, 12);
+    m.addSphere(place({0.0f, 0.08f, 0.40f}, {0.24f, 0.24f, 0.26f}), none);
+    m.addCone(place({0.0f, 0.05f, 0.56f}, {0.08f, 0.14f, 0.08f}, {90.0f, 0.0f, 0.0f}), hornTint, 8);
+    for (float side : {-1.0f, 1.0f}) {
+        m.addSphere(place({side * 0.085f, 0.12f, 0.48f}, {0.05f, 0.05f, 0.05f}), eyeTint, 6, 8);
+        // Inner wing, outer wing (swept back and tilted up a little) and its tip.
+        m.addBox(place({side * 0.40f, 0.04f, 0.02f}, {0.60f, 0.04f, 0.34f}, {0.0f, side * -4.0f, side * 6.0f}),
+                 wingShade);
+        m.addBox(place({side * 0.92f, 0.10f, -0.08f}, {0.50f, 0.03f, 0.26f}, {0.0f, side * -14.0f, side * 8.0f}),
+                 tipShade);
+        m.addBox(place({side * 1.22f, 0.14f, -0.18f}, {0.22f, 0.02f, 0.16f}, {0.0f, side * -26.0f, side * 8.0f}),
+                 tipShade);
+        m.addCylinder(place({side * 0.08f, -0.18f, -0.02f}, {0.03f, 0.12f, 0.03f}), hornTint, 6);
+    }
+    m.addBox(place({0.0f, 0.02f, -0.52f}, {0.30f, 0.03f, 0.34f}, {-6.0f, 0.0f, 0.0f}), wingShade);
+    m.addBox(place({0.0f, 0.0f, -0.72f}, {0.42f, 0.02f, 0.16f}, {-8.0f, 0.0f, 0.0f}), tipShade);
+    return m;
+}
+
+Mesh creature() {
+    Mesh m;
+    glm::vec4 none(0.0f);
+    glm::vec4 dark = paint({0.0f, 0.0f, 0.0f}, 0.35f);
+    m.addSphere(place({0.0f, 0.62f, 0.0f}, {0.50f, 0.48f, 1.00f}), none);
+    m.addSphere(place({0.0f, 0.84f, 0.56f}, {0.36f, 0.36f, 0.40f}), none);
+    m.addBox(place({0.0f, 0.78f, 0.78f}, {0.18f, 0.14f, 0.18f}), dark);
+    for (float side : {-1.0f, 1.0f}) {
+        m.addSphere(place({side * 0.11f, 0.92f, 0.72f}, {0.06f, 0.06f, 0.06f}), eyeTint, 6, 8);
+        m.addCone(place({side * 0.11f, 1.07f, 0.50f}, {0.10f, 0.18f, 0.08f}, {0.0f, 0.0f, side * -12.0f}), dark, 6);
+        for (float end : {-1.0f, 1.0f})
+            m.addCylinder(place({side * 0.15f, 0.22f, end * 0.30f}, {0.11f, 0.46f, 0.11f}), dark, 8);
+    }
+    m.addCylinder(place({0.0f, 0.68f, -0.62f}, {0.05f, 0.40f, 0.05f}, {-60.0f, 0.0f, 0.0f}), dark, 6);
+    return m;
+}
+
+} // namespace
+
+std::uint32_t Mesh::addVertex(const glm::mat4& at, const glm::mat3& normalMatrix, glm::vec3 p, glm::vec3 n,
+                              glm::vec4 tint) {
+    MeshVertex v;
+    v.position = glm::vec3(at * glm::vec4(p, 1.0f));
+    glm::vec3 wn = normalMatrix * n;
+    float len = glm::length(wn);
+    v.normal = len > 1e-8f ? wn / len : glm::vec3(0.0f, 1.0f, 0.0f);
+    v.tint = tint;
+    vertices.push_back(v);
+    return static_cast<std::uint32_t>(vertices.size() - 1);
+}
+
+void Mesh::addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const MeshVertex &va = vertices[a], &vb = vertices[b], &vc = vertices[c];
+    glm::vec3 face = glm::cross(vb.position - va.position, vc.position - va.position);
+    if (glm::dot(face, face) < 1e-20f) return; // degenerate: nothing to see
+    glm::vec3 n = va.normal + vb.normal + vc.normal;
+    if (glm::dot(face, n) < 0.0f) std::swap(b, c);
+    indices.insert(indices.end(), {a, b, c});
+}
+
+void Mesh::addBox(const glm::mat4& at, glm::vec4 tint) {
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(at)));
+    for (int axis = 0; axis < 3; ++axis)
+        for (float s : {-1.0f, 1.0f}) {
+            glm::vec3 n(0.0f);
+            n[axis] = s;
+            glm::vec3 u(0.0f), w(0.0f);
+            u[(axis + 1) % 3] = 0.5f;
+            w[(axis + 2) % 3] = 0.5f;
+            glm::vec3 c = n * 0.5f;
+            std::uint32_t i0 = addVertex(at, nm, c - u - w, n, tint);
+            std::uint32_t i1 = addVertex(at, nm, c + u - w, n, tint);
+            std::uint32_t i2 = addVertex(at, nm, c + u + w, n, tint);
+            std::uint32_t i3 = addVertex(at, nm, c - u + w, n, tint);
+            addTriangle(i0, i1, i2);
+            addTriangle(i0, i2, i3);
+        }
+}
+
+void Mesh::addRevolution(const glm::mat4& at, glm::vec4 tint, const std::vector<glm::vec2>& rows, int segments) {
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(at)));
+    segments = std::max(segments, 3);
+    std::uint32_t first = static_cast<std::uint32_t>(vertices.size());
+    for (const glm::vec2& row : rows) {
+        float theta = row.x;
+        for (int j = 0; j <= segments; ++j) {
+            float phi = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
+            glm::vec3 n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            addVertex(at, nm, n * 0.5f + glm::vec3(0.0f, row.y, 0.0f), n, tint);
+        }
+    }
+    std::uint32_t stride = static_cast<std::uint32_t>(segments + 1);
+    for (std::uint32_t i = 0; i + 1 < rows.size(); ++i)
+        for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(segments); ++j) {
+            std::uint32_t a = first + i * stride + j, b = a + stride, c = b + 1, d = a + 1;
+            addTriangle(a, c, b);
+            addTriangle(a, d, c);
+        }
+}
+
+void Mesh::addSphere(const glm::mat4& at, glm::vec4 tint, int rings, int segments) {
+    rings = std::max(rings, 2);
+    std::vector<glm::vec2> rows;
+    for (int i = 0; i <= rings; ++i) rows.push_back({pi * static_cast<float>(i) / static_cast<float>(rings), 0.0f});
+    addRevolution(at, tint, rows, segments);
+}
+
+void Mesh::addCapsule(const glm::mat4& at, glm::vec4 tint) {
+    // Two half spheres 1 m apart; the rows between the two equators make the side.
+    const int half = 6;
+    std::vector<glm::vec2> rows;
+    for (int i = 0; i <= half; ++i) rows.push_back({0.5f * pi * static_cast<float>(i) / half, 0.5f});
+    for (int i = 0; i <= half; ++i) rows.push_back({0.5f * pi + 0.5f * pi * static_cast<float>(i) / half, -0.5f});
+    addRevolution(at, tint, rows, 16);
+}
+
+void Mesh::addCylinder(const glm::mat4& at, glm::vec4 tint, int segments) {
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(at)));
+    segments = std::max(segments, 3);
+    for (int j = 0; j < segments; ++j) {
+        float p0 = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
+        float p1 = 2.0f * pi * static_cast<float>(j + 1) / static_cast<float>(segments);
+        glm::vec3 n0(std::cos(p0), 0.0f, std::sin(p0)), n1(std::cos(p1), 0.0f, std::sin(p1));
+        std::uint32_t a = addVertex(at, nm, n0 * 0.5f + glm::vec3(0, -0.5f, 0), n0, tint);
+        std::uint32_t b = addVertex(at, nm, n1 * 0.5f + glm::vec3(0, -0.5f, 0), n1, tint);
+        std::uint32_t c = addVertex(at, nm, n1 * 0.5f + glm::vec3(0, 0.5f, 0), n1, tint);
+        std::uint32_t d = addVertex(at, nm, n0 * 0.5f + glm::vec3(0, 0.5f, 0), n0, tint);
+        addTriangle(a, b, c);
+        addTriangle(a, c, d);
+        for (float s : {-1.0f, 1.0f}) {
+            glm::vec3 up(0.0f, s, 0.0f);
+            std::uint32_t centre = addVertex(at, nm, up * 0.5f, up, tint);
+            std::uint32_t e0 = addVertex(at, nm, n0 * 0.5f + up * 0.5f, up, tint);
+            std::uint32_t e1 = addVertex(at, nm, n1 * 0.5f + up * 0.5f, up, tint);
+            addTriangle(centre, e0, e1);
+        }
+    }
+}
+
+void Mesh::addCone(const glm::mat4& at, glm::vec4 tint, int segments) {
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(at)));
+    segments = std::max(segments, 3);
+    // Radius 0.5 over a height of 1: the side leans by atan(0.5).
+    const float lean = 0.5f;
+    for (int j = 0; j < segments; ++j) {
+        float p0 = 2.0f * pi * static_cast<float>(j) / static_cast<float>(segments);
+        float p1 = 2.0f * pi * static_cast<float>(j + 1) / static_cast<float>(segments);
+        float pm = 0.5f * (p0 + p1);
+        glm::vec3 r0(std::cos(p0), 0.0f, std::sin(p0)), r1(std::cos(p1), 0.0f, std::sin(p1));
+        glm::vec3 rm(std::cos(pm), 0.0f, std::sin(pm));
+        auto slant = [&](glm::vec3 r) { return glm::normalize(r + glm::vec3(0.0f, lean, 0.0f)); };
+        std::uint32_t a = addVertex(at, nm, r0 * 0.5f + glm::vec3(0, -0.5f, 0), slant(r0), tint);
+        std::uint32_t b = addVertex(at, nm, r1 * 0.5f + glm::vec3(0, -0.5f, 0), slant(r1), tint);
+        std::uint32_t apex = addVertex(at, nm, glm::vec3(0, 0.5f, 0), slant(rm), tint);
+        addTriangle(a, b, apex);
+        glm::vec3 down(0.0f, -1.0f, 0.0f);
+        std::uint32_t centre = addVertex(at, nm, glm::vec3(0, -0.5f, 0), down, tint);
+        std::uint32_t e0 = addVertex(at, nm, r0 * 0.5f + glm::vec3(0, -0.5f, 0), down, tint);
+        std::uint32_t e1 = addVertex(at, nm, r1 * 0.5f + glm::vec3(0, -0.5f, 0), down, tint);
+        addTriangle(centre, e0, e1);
+    }
+}
+
+void Mesh::addPlane(const glm::mat4& at, glm::vec4 tint) {
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(at)));
+    glm::vec3 up(0.0f, 1.0f, 0.0f);
+    std::uint32_t a = addVertex(at, nm, {-0.5f, 0.0f, -0.5f}, up, tint);
+    std::uint32_t b = addVertex(at, nm, {0.5f, 0.0f, -0.5f}, up, tint);
+    std::uint32_t c = addVertex(at, nm, {0.5f, 0.0f, 0.5f}, up, tint);
+    std::uint32_t d = addVertex(at, nm, {-0.5f, 0.0f, 0.5f}, up, tint);
+    addTriangle(a, b, c);
+    addTriangle(a, c, d);
+}
+
+void Mesh::computeBounds() {
+    if (vertices.empty()) {
+        boundsMin = boundsMax = glm::vec3(0.0f);
+        return;
+    }
+    boundsMin = boundsMax = vertices.front().position;
+    for (const MeshVertex& v : vertices) {
+        boundsMin = glm::min(boundsMin, v.position);
+        boundsMax = glm::max(boundsMax, v.position);
+    }
+}
+
+Mesh Mesh::build(MeshKind kind) {
+    Mesh m;
+    glm::mat4 id(1.0f);
+    switch (kind) {
+    case MeshKind::Box: m.addBox(id); break;
+    case MeshKind::Sphere: m.addSphere(id, glm::vec4(0.0f), 16, 24); break;
+    case MeshKind::Capsule: m.addCapsule(id); break;
+    case MeshKind::Cylinder: m.addCylinder(glm::scale(id, glm::vec3(1.0f, 2.0f, 1.0f)), glm::vec4(0.0f), 24); break;
+    case MeshKind::Cone: m.addCone(id, glm::vec4(0.0f), 24); break;
+    case MeshKind::Plane: m.addPlane(glm::scale(id, glm::vec3(10.0f, 1.0f, 10.0f))); break;
+    case MeshKind::Terrain: break;
+    case MeshKind::Bird: m = bird(); break;
+    case MeshKind::Creature: m = creature(); break;
+    }
+    m.computeBounds();
+    return m;
+}
+
+Mesh Mesh::terrain(const Heightfield& field) {
+    Mesh m;
+    if (!field.valid()) return m;
+    const int nx = field.resolutionX(), nz = field.resolutionZ();
+    const glm::vec2 step = field.spacing();
+    const glm::vec4 rock(0.50f, 0.47f, 0.43f, 0.0f);
+    m.vertices.reserve(static_cast<std::size_t>(nx) * nz);
+    for (int iz = 0; iz < nz; ++iz)
+        for (int ix = 0; ix < nx; ++ix) {
+            float x = static_cast<float>(ix) * step.x, z = static_cast<float>(iz) * step.y;
+            MeshVertex v;
+            v.position = {x, field.sample(ix, iz), z};
+            v.normal = field.normalAt(x, z);
+            // Slopes steeper than about 35 degrees turn to rock.
+            glm::vec4 t = rock;
+            t.a = std::clamp((0.82f - v.normal.y) * 5.0f, 0.0f, 1.0f);
+            v.tint = t;
+            m.vertices.push_back(v);
+        }
+    m.indices.reserve(static_cast<std::size_t>(nx - 1) * (nz - 1) * 6);
+    auto at = [nx](int ix, int iz) { return static_cast<std::uint32_t>(iz * nx + ix); };
+    for (int iz = 0; iz + 1 < nz; ++iz)
+        for (int ix = 0; ix + 1 < nx; ++ix) {
+            // The diagonal from (ix+1, iz) to (ix, iz+1), as physics splits the cell.
+            m.addTriangle(at(ix, iz), at(ix + 1, iz), at(ix, iz + 1));
+            m.addTriangle(at(ix + 1, iz), at(ix + 1, iz + 1), at(ix, iz + 1));
+        }
+    m.computeBounds();
+    return m;
+}
+
+} // namespace talon

@@ -1,0 +1,109 @@
+// Procedural meshes: sizes, closed outward-facing surfaces, and the terrain surface
+// matching the heightfield physics collides with.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/physics/Heightfield.h"
+#include "platform/render/Mesh.h"
+
+using namespace talon;
+
+namespace {
+
+void expectWellFormed(const Mesh& m, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(m.vertices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    ASSERT_GT(m.indices.size(), 0u);
+    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+    int badNormals = 0, backwards = 0;
+    for (const MeshVertex& v : m.vertices)
+        if (std::abs(glm::length(v.normal) - 1.0f) > 1e-3f) ++badNormals;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
+                         &c = m.vertices[m.indices[t + 2]];
+        glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::dot(face, a.normal + b.normal + c.normal) <= 0.0f) ++backwards;
+    }
+    EXPECT_EQ(badNormals, 0);
+    EXPECT_EQ(backwards, 0) << "triangles whose front does not face along their normals";
+}
+
+TEST(MeshTest, ShapesHaveTheirDocumentedSizeAndFaceOutwards) {
+    struct Case {
+        MeshKind kind;
+        glm::vec3 min, max;
+        bool convex;
+    } cases[] = {
+        {MeshKind::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {MeshKind::Capsule, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true},
+        {MeshKind::Cylinder, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true},
+        {MeshKind::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
+        {MeshKind::Plane, {-5.0f, 0.0f, -5.0f}, {5.0f, 0.0f, 5.0f}, false},
+    };
+    for (const Case& c : cases) {
+        Mesh m = Mesh::build(c.kind);
+        std::string name(EnumNames<MeshKind>::names[static_cast<int>(c.kind)]);
+        expectWellFormed(m, name);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(m.boundsMin[i], c.min[i], 0.02f) << name << " axis " << i;
+            EXPECT_NEAR(m.boundsMax[i], c.max[i], 0.02f) << name << " axis " << i;
+        }
+        if (!c.convex) continue;
+        // On a convex shape centred on the origin every normal points away from the centre.
+        int inward = 0;
+        for (const MeshVertex& v : m.vertices)
+            if (glm::dot(v.normal, v.position) <= 0.0f) ++inward;
+        EXPECT_EQ(inward, 0) << name;
+    }
+}
+
+TEST(MeshTest, FiguresAreAssembledAroundTheirOrigin) {
+    Mesh bird = Mesh::build(MeshKind::Bird);
+    expectWellFormed(bird, "Bird");
+    // Wings span X, the nose points along +Z, and some parts (beak, eyes) carry their own colour.
+    EXPECT_GT(bird.boundsMax.x - bird.boundsMin.x, bird.boundsMax.z - bird.boundsMin.z);
+    EXPECT_GT(bird.boundsMax.z, 0.5f);
+    EXPECT_NEAR(bird.boundsMax.x, -bird.boundsMin.x, 1e-3f);
+    bool tinted = false;
+    for (const MeshVertex& v : bird.vertices) tinted = tinted || v.tint.a > 0.9f;
+    EXPECT_TRUE(tinted);
+
+    Mesh creature = Mesh::build(MeshKind::Creature);
+    expectWellFormed(creature, "Creature");
+    EXPECT_NEAR(creature.boundsMin.y, 0.0f, 0.02f) << "stands on y = 0";
+    EXPECT_GT(creature.boundsMax.z, 0.7f) << "head towards +Z";
+
+    EXPECT_TRUE(Mesh::build(MeshKind::Terrain).vertices.empty());
+}
+
+TEST(MeshTest, TerrainFollowsTheHeightfieldAndFacesUp) {
+    // A ridge along Z with a steep step, on a 5 x 4 grid of 8 x 6 m.
+    std::vector<float> heights = {0, 1, 6, 1, 0, 0, 1, 6, 1, 0, 0, 1, 6, 1, 0, 0, 1, 6, 1, 0};
+    Heightfield field(5, 4, {8.0f, 6.0f}, heights);
+    ASSERT_TRUE(field.valid()) << field.problem();
+    Mesh m = Mesh::terrain(field);
+    expectWellFormed(m, "terrain");
+    ASSERT_EQ(m.vertices.size(), 20u);
+    EXPECT_EQ(m.triangleCount(), 4u * 3u * 2u);
+    for (const MeshVertex& v : m.vertices) {
+        EXPECT_NEAR(v.position.y, field.heightAt(v.position.x, v.position.z), 1e-4f);
+        EXPECT_GT(v.normal.y, 0.0f);
+    }
+    EXPECT_NEAR(m.boundsMax.x, 8.0f, 1e-4f);
+    EXPECT_NEAR(m.boundsMax.z, 6.0f, 1e-4f);
+    EXPECT_NEAR(m.boundsMax.y, 6.0f, 1e-4f);
+    // Each cell is split along the diagonal physics uses: (ix+1, iz) to (ix, iz+1).
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        std::set<std::uint32_t> tri(m.indices.begin() + t, m.indices.begin() + t + 3);
+        EXPECT_FALSE(tri.count(0) && tri.count(6)) << "cell (0,0) split along the other diagonal";
+    }
+    // Flat cells stay grass; the steep flanks of the ridge turn to rock.
+    EXPECT_LT(m.vertices[0].tint.a, 0.1f);
+    EXPECT_GT(m.vertices[1].tint.a, 0.5f);
+    EXPECT_TRUE(Mesh::terrain(Heightfield()).vertices.empty());
+}
+
+} // namespace
