@@ -15,9 +15,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
 
-#if defined(TALON_HAS_DESKTOP) && __has_include("platform/render/gl/Desktop.h")
+#ifdef TALON_HAS_DESKTOP
 #include "platform/render/gl/Desktop.h"
-#define TALON_DESKTOP_WINDOW 1
 #endif
 
 using namespace talon;
@@ -71,17 +70,6 @@ void printReport(Runtime& rt, const std::string& typeName) {
     }
     for (const StaticInfo& s : type->statics)
         std::printf("  static %s: %s\n", s.name.c_str(), shown(s.get(WriteContext{})).c_str());
-}
-
-// The window's options as far as the desktop front end takes them; fields it does not
-// have are left out, so the two sides can grow apart without breaking the build.
-template <typename Options> void fillDesktopOptions(Options& d, const CommandLine& cl, Driver* driver) {
-    if constexpr (requires { d.width = cl.width; }) d.width = cl.width;
-    if constexpr (requires { d.height = cl.height; }) d.height = cl.height;
-    if constexpr (requires { d.frames = 0; }) d.frames = cl.frames ? *cl.frames : -1;
-    if constexpr (requires { d.seconds = 0.0; }) d.seconds = cl.seconds ? *cl.seconds : -1.0;
-    if constexpr (requires { d.screenshot = cl.screenshot; }) d.screenshot = cl.screenshot;
-    if constexpr (requires { d.driver = driver; }) d.driver = driver;
 }
 
 int runHeadless(Runtime& rt, const CommandLine& cl) {
@@ -138,7 +126,7 @@ int main(int argc, char** argv) {
     app.add_option("--set", cl.overrides, "Setting override key=value (repeatable)");
     auto* frames = app.add_option("--frames", cl.frames, "Run this many frames, then quit")
                        ->check(CLI::Range(0, 1000000000));
-    app.add_option("--seconds", cl.seconds, "Headless: run this many seconds, then quit")
+    app.add_option("--seconds", cl.seconds, "Run this many seconds of frames, then quit")
         ->check(CLI::Range(0.0, 1e9))
         ->excludes(frames);
     app.add_flag("--report", cl.report, "Headless: print a summary of the game state at the end");
@@ -150,7 +138,7 @@ int main(int argc, char** argv) {
 
     // A script is a batch run: no window to watch it in.
     bool headless = cl.headless || !cl.script.empty();
-#ifndef TALON_DESKTOP_WINDOW
+#ifndef TALON_HAS_DESKTOP
     if (!headless) {
         std::fprintf(stderr, "talon: this build has no desktop window yet; running headless\n");
         headless = true;
@@ -177,12 +165,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-#ifdef TALON_DESKTOP_WINDOW
+#ifdef TALON_HAS_DESKTOP
     if (!headless) {
         std::optional<Driver> driver;
         if (cl.drive) driver.emplace(rt);
         DesktopOptions d;
-        fillDesktopOptions(d, cl, driver ? &*driver : nullptr);
+        d.width = cl.width;
+        d.height = cl.height;
+        d.frames = cl.frames ? *cl.frames : cl.seconds ? rt.framesFor(*cl.seconds) : -1;
+        d.screenshot = cl.screenshot;
+        d.driver = driver ? &*driver : nullptr;
         return runDesktop(rt, d);
     }
 #endif

@@ -1,5 +1,6 @@
 #include "platform/runtime/Runtime.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,13 +27,21 @@ Runtime* currentRuntime = nullptr;
 // disk in one transaction at its end.
 class ServicesSystem : public EngineSystem {
   public:
-    ServicesSystem(WebClient& web, PreferenceStore& prefs) : web_(web), prefs_(prefs) {}
-    void sampleInput() override { web_.pump(); }
+    ServicesSystem(WebClient& web, PreferenceStore& prefs, bool deterministic)
+        : web_(web), prefs_(prefs), deterministic_(deterministic) {}
+    void sampleInput() override {
+        web_.pump();
+        // Replays need every download taken up in the frame after its request, however
+        // long the transfer took; the client's own time-outs bound the wait.
+        while (deterministic_ && web_.pendingCount() > 0 && web_.waitForFinished(std::chrono::minutes(2)))
+            web_.pump();
+    }
     void endFrame() override { prefs_.commitFrame(); }
 
   private:
     WebClient& web_;
     PreferenceStore& prefs_;
+    bool deterministic_;
 };
 
 std::filesystem::path makeTempDir() {
@@ -97,7 +106,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
     engine_ = std::make_unique<Engine>();
     if (!options_.contentDir.empty()) engine_->scenes().setContentDir(options_.contentDir.string());
-    engine_->setSystem(std::make_unique<ServicesSystem>(*web_, *prefs_));
+    engine_->setSystem(std::make_unique<ServicesSystem>(*web_, *prefs_, options_.deterministicLoads));
     Screen::setSize(options_.screenWidth, options_.screenHeight);
     input_ = &engine_->system<InputSystem>();
     input_->scripted();

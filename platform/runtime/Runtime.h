@@ -45,7 +45,9 @@ struct RuntimeOptions {
     // Log sinks this runtime adds (and removes when it ends).
     std::filesystem::path logFile;
     bool logToStderr = false;
-    // Background scene loads finish before the next frame, so runs replay exactly.
+    // Background work finishes before the frame that takes it up, so runs replay
+    // exactly: a background scene load before the next frame, every download before
+    // the next frame's input step (blocking the frame for as long as the transfer takes).
     bool deterministicLoads = true;
 
     // For tests: the build's content (or the given folder) and a temporary data folder,

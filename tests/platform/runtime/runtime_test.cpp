@@ -23,8 +23,6 @@
 namespace talon::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 RuntimeOptions testContent() {
     return RuntimeOptions::forTests(TALON_TEST_DATA_DIR "/driver");
 }
@@ -131,7 +129,7 @@ TEST(Runtime, SettingsLayersAndOverridesReachTheServices) {
     EXPECT_EQ(rt.currency().balance("coins"), 40); // a fresh install starts with the setting
 }
 
-TEST(Runtime, DownloadsFinishedBetweenFramesAreTakenUpBeforeUpdates) {
+TEST(Runtime, DownloadsAreTakenUpInTheFrameAfterTheirRequest) {
     httplib::Server server;
     server.Get("/feed", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<ads/>", "text/xml");
@@ -146,10 +144,11 @@ TEST(Runtime, DownloadsFinishedBetweenFramesAreTakenUpBeforeUpdates) {
         std::string body;
         auto request = rt.web().getText("http://127.0.0.1:" + std::to_string(port) + "/feed",
                                         [&](WebRequest& r) { body = r.text(); });
-        EXPECT_TRUE(rt.web().waitForFinished(10s));
-        EXPECT_EQ(body, ""); // finished on the worker, not yet handed over
+        EXPECT_EQ(body, ""); // results never arrive before a frame takes them up
+        // However long the transfer takes, a replayable run hands it over in the next frame.
         rt.step(1);
         EXPECT_EQ(body, "<ads/>");
+        EXPECT_EQ(rt.web().pendingCount(), 0u);
     } // closes the client's connection, so the server need not wait for it
     server.stop();
     serving.join();
