@@ -17,7 +17,9 @@ Ref<FlightController> FlightController::ins;
 
 namespace {
 
-float lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 
 const glm::vec3 worldUp{0.0f, 1.0f, 0.0f};
 
@@ -120,22 +122,54 @@ void FlightController::Soar() {
     isGrounded = false;
 }
 
-void FlightController::Attack() { setTrigger("Attack"); }
-void FlightController::Attack2() { setTrigger("Attack2"); }
-void FlightController::Jump() { setTrigger("JumpLeftFoot"); }
-void FlightController::Hit() { setTrigger("Hit"); }
-void FlightController::SitDown() { setTrigger("SitDown"); }
-void FlightController::StandUp() { setTrigger("StandUp"); }
-void FlightController::Down() { setTrigger("Down"); }
-void FlightController::Rebirth() { setTrigger("Rebirth"); }
-void FlightController::Grooming() { setTrigger("Grooming"); }
-void FlightController::TailGrooming() { setTrigger("Grooming2"); }
-void FlightController::Call() { setTrigger("Call"); }
-void FlightController::Eat() { setTrigger("Eat"); }
-void FlightController::CrouchStart() { setBool("Crouch", true); }
-void FlightController::CrouchEnd() { setBool("Crouch", false); }
-void FlightController::RunStart() { runSpeed = 2.0f; }
-void FlightController::RunEnd() { runSpeed = 1.0f; }
+void FlightController::Attack() {
+    setTrigger("Attack");
+}
+void FlightController::Attack2() {
+    setTrigger("Attack2");
+}
+void FlightController::Jump() {
+    setTrigger("JumpLeftFoot");
+}
+void FlightController::Hit() {
+    setTrigger("Hit");
+}
+void FlightController::SitDown() {
+    setTrigger("SitDown");
+}
+void FlightController::StandUp() {
+    setTrigger("StandUp");
+}
+void FlightController::Down() {
+    setTrigger("Down");
+}
+void FlightController::Rebirth() {
+    setTrigger("Rebirth");
+}
+void FlightController::Grooming() {
+    setTrigger("Grooming");
+}
+void FlightController::TailGrooming() {
+    setTrigger("Grooming2");
+}
+void FlightController::Call() {
+    setTrigger("Call");
+}
+void FlightController::Eat() {
+    setTrigger("Eat");
+}
+void FlightController::CrouchStart() {
+    setBool("Crouch", true);
+}
+void FlightController::CrouchEnd() {
+    setBool("Crouch", false);
+}
+void FlightController::RunStart() {
+    runSpeed = 2.0f;
+}
+void FlightController::RunEnd() {
+    runSpeed = 1.0f;
+}
 
 void FlightController::setTrigger(const char* name) {
     if (baldEagleAnimator) baldEagleAnimator->SetTrigger(name);

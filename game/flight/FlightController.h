@@ -12,7 +12,7 @@ class GameObject;
 
 class FlightController : public Behaviour {
     TALON_COMPONENT(FlightController)
-public:
+  public:
     Ref<Animator> baldEagleAnimator;
     Ref<Rigidbody> baldEagleRigid;
     bool isFlying = false;
@@ -59,7 +59,7 @@ public:
     void RunStart();
     void RunEnd();
 
-private:
+  private:
     void setTrigger(const char* name);
     void setBool(const char* name, bool value);
     void setFloat(const char* name, float value);

@@ -10,7 +10,7 @@ class FlightController;
 
 class FlightInputController : public Behaviour {
     TALON_COMPONENT(FlightInputController)
-public:
+  public:
     Ref<FlightController> baldEagleCharacter;
     float upDownInputSpeed = 3.0f;
 

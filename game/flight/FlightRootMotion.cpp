@@ -30,7 +30,8 @@ void FlightRootMotion::fixedUpdate() {
     b->setVelocity(v);
     if (c && c->turnSpeed != 0.0f) {
         float turn = a->GetFloat(turnParameter);
-        if (turn != 0.0f) t.rotateAround(t.position(), {0.0f, 1.0f, 0.0f}, Time::deltaTime() * c->turnSpeed * turn);
+        if (turn != 0.0f)
+            t.rotateAround(t.position(), {0.0f, 1.0f, 0.0f}, Time::deltaTime() * c->turnSpeed * turn);
     }
 }
 

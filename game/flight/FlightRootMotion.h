@@ -34,7 +34,7 @@ struct RootMotionClip {
 
 class FlightRootMotion : public Behaviour {
     TALON_COMPONENT(FlightRootMotion)
-public:
+  public:
     Ref<Animator> animator;
     Ref<Rigidbody> body;
     std::string turnParameter = "Turn";

@@ -1,0 +1,589 @@
+// The bird's flight driven headless through the engine: a flat ground (or a high
+// platform), the Bird template, and the scripted input source.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/flight/FlightController.h"
+#include "game/flight/FlightInputController.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/SceneManager.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInputSource.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/runtime/Runtime.h"
+
+namespace talon::test {
+namespace {
+
+Json groundBox() {
+    return Json::parse(R"({"name": "Ground", "position": [0, -0.5, 0],
+                           "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})");
+}
+
+Json birdAt(glm::vec3 p) {
+    Json b = {{"template", "Bird"}, {"name", "Bird"}, {"position", {p.x, p.y, p.z}}};
+    return b;
+}
+
+class FlightTest : public ::testing::Test {
+  protected:
+    Runtime rt{[] {
+        RuntimeOptions o;
+        o.temporaryDataDir = true;
+        return o;
+    }()};
+
+    void load(std::vector<Json> objects) {
+        Json doc = {{"name", "FlightTest"}, {"objects", objects}};
+        ASSERT_TRUE(rt.engine().scenes().loadSceneFromJson(doc, "FlightTest"));
+        ASSERT_EQ(rt.engine().scenes().lastLoadErrors(), 0u);
+        bird = rt.engine().findByName("Bird");
+        ASSERT_NE(bird, nullptr);
+        ASSERT_NE(bird->getComponent<FlightController>(), nullptr);
+    }
+    // The bird standing on flat ground, settled.
+    void standOnGround() {
+        load({groundBox(), birdAt({0, 0.3f, 0})});
+        rt.step(30);
+    }
+    // The bird flying level at a height, as after a take-off.
+    void flyAt(float height, bool withGround = true) {
+        std::vector<Json> objects;
+        if (withGround) objects.push_back(groundBox());
+        objects.push_back(birdAt({0, height, 0}));
+        load(objects);
+        rt.step(1); // first frames: references found, ins set
+        fc().isFlying = true;
+        fc().soaring = false;
+        fc().isGrounded = false;
+        fc().forwardSpeed = 0.0f;
+        body().useGravity = false;
+        body().setVelocity({0, 0, 0});
+        anim().applyRootMotion = false;
+        anim().Play("Hover");
+        anim().SetBool("Landing", false);
+        anim().SetBool("IsSoaring", false);
+    }
+
+    FlightController& fc() { return *bird->getComponent<FlightController>(); }
+    FlightInputController& input() { return *bird->getComponent<FlightInputController>(); }
+    Rigidbody& body() { return *bird->getComponent<Rigidbody>(); }
+    Animator& anim() { return *bird->getComponent<Animator>(); }
+    ScriptedInputSource& script() { return rt.engine().system<InputSystem>().scripted(); }
+    glm::vec3 pos() { return bird->transform().position(); }
+    float dt() const { return rt.dt(); }
+
+    // Steps until the condition holds after a frame; the number of frames, or -1.
+    int stepUntil(const std::function<bool()>& cond, int maxFrames) {
+        for (int i = 1; i <= maxFrames; ++i) {
+            rt.step(1);
+            if (cond()) return i;
+        }
+        return -1;
+    }
+
+    GameObject* bird = nullptr;
+};
+
+// ---------------------------------------------------------------- take-off and landing
+
+TEST_F(FlightTest, JumpTakesOffThroughTakeOffHoverOnceAndHover) {
+    standOnGround();
+    EXPECT_TRUE(fc().isGrounded);
+    EXPECT_FALSE(fc().isFlying);
+    EXPECT_TRUE(body().useGravity);
+    EXPECT_EQ(FlightController::ins.get(), &fc());
+    float groundY = pos().y;
+
+    script().buttonTap("Jump");
+    rt.step(1);
+    EXPECT_TRUE(fc().soaring);
+    EXPECT_FALSE(fc().isGrounded);
+    EXPECT_FALSE(fc().isFlying);
+    EXPECT_FALSE(body().useGravity);
+    EXPECT_TRUE(anim().GetBool("IsSoaring"));
+    EXPECT_FALSE(anim().GetBool("Landing"));
+
+    std::vector<std::string> clips;
+    float speedInHoverOnce = -1.0f;
+    bool rootMotionInHoverOnce = true;
+    int frames = stepUntil(
+        [&] {
+            std::string c = anim().currentClipName();
+            if (clips.empty() || clips.back() != c) clips.push_back(c);
+            if (c == "HoverOnce") {
+                speedInHoverOnce = fc().forwardSpeed;
+                rootMotionInHoverOnce = anim().applyRootMotion;
+            }
+            return c == "Hover" && !fc().soaring;
+        },
+        600);
+    ASSERT_GT(frames, 0) << "never reached Hover";
+    EXPECT_EQ(clips, (std::vector<std::string>{"TakeOff", "HoverOnce", "Hover"}));
+    EXPECT_FLOAT_EQ(speedInHoverOnce, fc().meanForwardSpeed);
+    EXPECT_FALSE(rootMotionInHoverOnce);
+    EXPECT_FALSE(anim().GetBool("IsSoaring"));
+    EXPECT_TRUE(fc().isFlying);
+
+    // The take-off lifted it out of the ground ray's reach: it stays up and flies on.
+    EXPECT_GT(pos().y - groundY, fc().groundCheckDistance - fc().groundedCheckOffset);
+    rt.step(120);
+    EXPECT_TRUE(fc().isFlying);
+    EXPECT_FALSE(fc().isGrounded);
+    EXPECT_FALSE(body().useGravity);
+    EXPECT_EQ(anim().currentClipName(), "Hover");
+
+    // Jump in the air does nothing: a take-off starts only from the ground.
+    script().buttonTap("Jump");
+    rt.step(2);
+    EXPECT_FALSE(fc().soaring);
+    EXPECT_FALSE(anim().GetBool("IsSoaring"));
+}
+
+TEST_F(FlightTest, TakeOffUnderAGroundRayThatAlwaysHits) {
+    // With a ray long enough to reach the ground throughout, only the "HoverOnce" clip
+    // starts the flight, and "Hover" ending the take-off lets the bird land again.
+    standOnGround();
+    fc().groundCheckDistance = 100.0f;
+    script().buttonTap("Jump");
+    rt.step(1);
+    ASSERT_TRUE(fc().soaring);
+    int toHoverOnce = stepUntil([&] { return fc().isFlying; }, 600);
+    ASSERT_GT(toHoverOnce, 0);
+    EXPECT_EQ(anim().currentClipName(), "HoverOnce");
+    EXPECT_FLOAT_EQ(fc().forwardSpeed, fc().meanForwardSpeed);
+    EXPECT_TRUE(fc().soaring); // no landing while the take-off runs
+    ASSERT_GT(stepUntil([&] { return !fc().soaring; }, 600), 0);
+    // "Hover" ended the take-off and the landing came in the same frame.
+    EXPECT_EQ(anim().currentClipName(), "Land");
+    EXPECT_FALSE(fc().isFlying);
+    EXPECT_TRUE(fc().isGrounded);
+    EXPECT_TRUE(body().useGravity);
+    EXPECT_TRUE(anim().GetBool("Landing"));
+}
+
+TEST_F(FlightTest, DescendingToTheGroundLands) {
+    flyAt(8.0f);
+    script().keyDown(KeyCode::N);
+    int frames = stepUntil([&] { return !fc().isFlying; }, 600);
+    ASSERT_GT(frames, 0);
+    script().keyUp(KeyCode::N);
+    // Landing: gravity and root motion on, "Landing" set, grounded once the ray hits.
+    EXPECT_TRUE(fc().isGrounded);
+    EXPECT_TRUE(body().useGravity);
+    EXPECT_TRUE(anim().applyRootMotion);
+    EXPECT_TRUE(anim().GetBool("Landing"));
+    EXPECT_LE(pos().y, fc().groundCheckDistance - fc().groundedCheckOffset + 0.05f);
+
+    // It settles on the ground through the landing clip and can take off again.
+    ASSERT_GT(stepUntil([&] { return anim().currentClipName() == "Idle"; }, 300), 0);
+    rt.step(30);
+    EXPECT_NEAR(pos().y, 0.3f, 0.1f);
+    EXPECT_TRUE(fc().isGrounded);
+    script().buttonTap("Jump");
+    rt.step(1);
+    EXPECT_TRUE(fc().soaring);
+}
+
+TEST_F(FlightTest, CarryingBirdDoesNotLandOverLowGround) {
+    struct Case {
+        bool picked;
+        bool lands;
+    };
+    for (Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.picked ? "carrying" : "not carrying");
+        flyAt(2.0f); // the ground ray hits from the first frame
+        fc().Picked = c.picked;
+        rt.step(90);
+        EXPECT_EQ(fc().isFlying, !c.lands);
+        EXPECT_EQ(fc().isGrounded, c.lands);
+        EXPECT_EQ(body().useGravity, c.lands);
+        EXPECT_EQ(anim().GetBool("Landing"), c.lands);
+        if (!c.lands) EXPECT_NEAR(pos().y, 2.0f, 0.05f); // keeps its height with no climb or descend key
+    }
+}
+
+TEST_F(FlightTest, CarryingBirdHandedBackLowFliesOn) {
+    // A pick-up switches both components off, then hands the bird back with
+    // neither flying nor grounded set, low over the ground.
+    flyAt(2.0f);
+    fc().Picked = true;
+    fc().setEnabled(false);
+    input().setEnabled(false);
+    rt.step(10);
+    fc().setEnabled(true);
+    input().setEnabled(true);
+    fc().isGrounded = false;
+    fc().isFlying = false;
+    rt.step(2);
+    EXPECT_TRUE(fc().isFlying);
+    EXPECT_FALSE(fc().isGrounded);
+    EXPECT_FALSE(body().useGravity);
+    script().setAxis("Vertical", 1.0f);
+    float z = pos().z;
+    rt.step(60);
+    EXPECT_GT(pos().z, z + 0.3f); // steerable again
+    EXPECT_NEAR(pos().y, 2.0f, 0.05f);
+}
+
+TEST_F(FlightTest, WalkingOffALedgeStartsFlight) {
+    // A 1 m platform, 20 m above open air.
+    load({Json::parse(R"({"name": "Ledge", "position": [0, 19.5, 0],
+                          "components": [{"type": "BoxCollider", "size": [2, 1, 2]}]})"),
+          birdAt({0, 20.3f, 0})});
+    rt.step(30);
+    ASSERT_TRUE(fc().isGrounded);
+    ASSERT_FALSE(fc().isFlying);
+    script().setAxis("Vertical", 1.0f); // walks forward by root motion
+    int frames = stepUntil([&] { return fc().isFlying; }, 300);
+    ASSERT_GT(frames, 0) << "never left the ledge";
+    script().setAxis("Vertical", 0.0f);
+    EXPECT_GT(pos().z, 0.5f);
+    EXPECT_TRUE(fc().soaring);
+    EXPECT_FALSE(fc().isGrounded);
+    EXPECT_FALSE(body().useGravity);
+    EXPECT_TRUE(anim().GetBool("IsSoaring"));
+    EXPECT_FALSE(anim().GetBool("Landing"));
+    // The take-off animation then ends the soaring as usual.
+    ASSERT_GT(stepUntil([&] { return !fc().soaring; }, 600), 0);
+    EXPECT_EQ(anim().currentClipName(), "Hover");
+    EXPECT_TRUE(fc().isFlying);
+}
+
+// ---------------------------------------------------------------- cruising speed
+
+TEST_F(FlightTest, ForwardInputAcceleratesUpToTheMaximumAndBrakingStopsAtZero) {
+    flyAt(30.0f, false);
+    fc().forwardSpeed = fc().meanForwardSpeed;
+    script().setAxis("Vertical", 1.0f);
+    // The axis is read in the first physics step after its report.
+    ASSERT_GT(stepUntil([&] { return fc().forwardAcceleration == 1.0f; }, 5), 0);
+    float before = fc().forwardSpeed;
+    rt.step(1);
+    EXPECT_NEAR(fc().forwardSpeed - before, dt(), 1e-3f);
+    rt.stepSeconds(3.0);
+    EXPECT_FLOAT_EQ(fc().forwardSpeed, fc().maxForwardSpeed);
+    // The body moves along the bird's forward axis at that speed, level.
+    glm::vec3 v = body().velocity();
+    EXPECT_NEAR(v.z, fc().maxForwardSpeed, 1e-3f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(anim().GetFloat("Forward"), 1.0f);
+
+    script().setAxis("Vertical", -1.0f);
+    rt.stepSeconds(4.0);
+    EXPECT_FLOAT_EQ(fc().forwardSpeed, 0.0f); // never flies backwards
+    EXPECT_NEAR(body().velocity().z, 0.0f, 1e-4f);
+}
+
+TEST_F(FlightTest, WithoutForwardInputBothPullsActEveryFrame) {
+    flyAt(30.0f, false);
+    // Without input the speed decays towards 0 while being pulled up towards the
+    // cruising speed; it settles where the two balance, above 0.
+    struct Case {
+        float speedDumpingTime;
+        float start;
+    };
+    for (Case c : {Case{0.1f, 3.0f}, Case{0.1f, 0.0f}, Case{30.0f, 0.0f}, Case{30.0f, 3.0f}}) {
+        SCOPED_TRACE(c.speedDumpingTime);
+        fc().speedDumpingTime = c.speedDumpingTime;
+        fc().forwardSpeed = c.start;
+        rt.stepSeconds(6.0);
+        // Continuous balance of  -3 s + k (mean - s) = 0.
+        float k = c.speedDumpingTime;
+        float balance = k * fc().meanForwardSpeed / (3.0f + k);
+        EXPECT_NEAR(fc().forwardSpeed, balance, 0.05f * balance + 0.01f);
+        EXPECT_GT(fc().forwardSpeed, 0.0f);
+        EXPECT_LT(fc().forwardSpeed, fc().meanForwardSpeed);
+    }
+}
+
+TEST_F(FlightTest, RunKeyDoublesTheForwardParameterAndAlsoFiresRebirth) {
+    flyAt(30.0f, false);
+    script().setAxis("Vertical", 0.5f);
+    rt.step(2);
+    EXPECT_FLOAT_EQ(anim().GetFloat("Forward"), 0.5f);
+    script().keyDown(KeyCode::R);
+    rt.step(1);
+    EXPECT_FLOAT_EQ(fc().runSpeed, 2.0f);
+    EXPECT_TRUE(anim().GetTrigger("Rebirth")); // nothing in the air consumes it
+    rt.step(1);
+    EXPECT_FLOAT_EQ(anim().GetFloat("Forward"), 1.0f);
+    script().keyUp(KeyCode::R);
+    rt.step(2);
+    EXPECT_FLOAT_EQ(fc().runSpeed, 1.0f);
+    EXPECT_FLOAT_EQ(anim().GetFloat("Forward"), 0.5f);
+}
+
+// ---------------------------------------------------------------- vertical gate
+
+TEST_F(FlightTest, ClimbAndDescendMoveOnlyWhileTheirGateKeyIsHeld) {
+    struct Case {
+        const char* name;
+        int key;            // held for the whole case; 0 for none
+        float vertical;     // forward axis
+        float presetUpDown; // upDown before the case
+        int expectSign;     // of the height change
+    };
+    const Case cases[] = {
+        {"no key keeps height whatever upDown is", 0, 0.5f, 0.9f, 0},
+        {"no key, negative upDown", 0, 0.5f, -0.9f, 0},
+        {"U climbs", KeyCode::U, 0.5f, 0.0f, +1},
+        {"U while braking does not climb", KeyCode::U, -1.0f, 0.0f, 0},
+        {"N descends", KeyCode::N, 0.5f, 0.0f, -1},
+        {"N with upDown already negative descends", KeyCode::N, 0.5f, -0.5f, -1},
+        {"N while braking descends", KeyCode::N, -1.0f, 0.0f, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flyAt(30.0f, false);
+        script().setAxis("Vertical", c.vertical);
+        rt.step(1);
+        fc().upDown = c.presetUpDown;
+        if (c.key) script().keyDown(c.key);
+        float y = pos().y;
+        rt.step(60);
+        float dy = pos().y - y;
+        if (c.expectSign == 0)
+            EXPECT_NEAR(dy, 0.0f, 1e-3f);
+        else
+            EXPECT_GT(dy * static_cast<float>(c.expectSign), 0.5f);
+        EXPECT_GE(fc().upDown, -1.0f);
+        EXPECT_LE(fc().upDown, 1.0f);
+        if (c.key) script().keyUp(c.key);
+        rt.step(1);
+    }
+}
+
+TEST_F(FlightTest, ReleasingTheClimbKeyStopsRisingAtOnce) {
+    flyAt(30.0f, false);
+    script().keyDown(KeyCode::U);
+    rt.step(30);
+    EXPECT_TRUE(fc().upFly);
+    EXPECT_GT(body().velocity().y, 1.0f);
+    script().keyUp(KeyCode::U);
+    rt.step(2); // a key still counts as held in the frame it goes up
+    EXPECT_FALSE(fc().upFly);
+    EXPECT_GT(fc().upDown, 0.5f);                  // decays only gradually...
+    EXPECT_NEAR(body().velocity().y, 0.0f, 1e-4f); // ...but the gate is shut
+    float y = pos().y;
+    rt.step(30);
+    EXPECT_NEAR(pos().y, y, 1e-3f);
+}
+
+// ---------------------------------------------------------------- turning
+
+TEST_F(FlightTest, HorizontalAxisTurnsAboutTheVerticalAndKeepsTheBirdLevel) {
+    flyAt(30.0f, false);
+    fc().forwardSpeed = 0.0f;
+    glm::vec3 start = pos();
+    script().setAxis("Horizontal", 1.0f);
+    rt.step(2);
+    EXPECT_FLOAT_EQ(fc().yawVelocity, 0.25f);
+    EXPECT_FLOAT_EQ(anim().GetFloat("Turn"), 0.25f);
+    float yaw0 = bird->transform().eulerAngles().y;
+    rt.step(60); // one second at 0.25 x 100 degrees per second
+    glm::vec3 e = bird->transform().eulerAngles();
+    EXPECT_NEAR(e.y - yaw0, 25.0f, 0.5f);
+    EXPECT_NEAR(e.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(e.z, 0.0f, 1e-3f);
+    // It turns in place about its own position, and flies off along its new heading.
+    EXPECT_NEAR(pos().x, start.x, 0.05f);
+    script().setAxis("Horizontal", 0.0f);
+    script().setAxis("Vertical", 1.0f);
+    rt.step(3);
+    glm::vec3 v = body().velocity();
+    glm::vec3 f = bird->transform().forward();
+    EXPECT_NEAR(glm::dot(glm::normalize(glm::vec3(v.x, 0, v.z)), f), 1.0f, 1e-3f);
+    EXPECT_GT(v.x, 0.0f);
+}
+
+// ---------------------------------------------------------------- input mapping and switches
+
+TEST_F(FlightTest, KeysAndButtonsFireTheirAnimatorTriggersOncePerPress) {
+    // A controller with the parameters and no transitions keeps every trigger set.
+    Json params = Json::array();
+    const char* triggers[] = {"Attack", "Attack2", "JumpLeftFoot", "Hit",       "SitDown", "StandUp",
+                              "Down",   "Rebirth", "Grooming",     "Grooming2", "Call",    "Eat"};
+    for (const char* t : triggers)
+        params.push_back({{"name", t}, {"type", "trigger"}});
+    for (const char* f : {"Forward", "Turn", "UpDown", "UpVelocity"})
+        params.push_back({{"name", f}, {"type", "float"}});
+    for (const char* b : {"IsSoaring", "Landing", "Crouch"})
+        params.push_back({{"name", b}, {"type", "bool"}});
+    ASSERT_TRUE(AnimatorController::add("FlightParamsOnly",
+                                        {{"parameters", params}, {"states", {{{"name", "Still"}}}}}));
+    standOnGround();
+    anim().controller = "FlightParamsOnly";
+
+    struct Case {
+        int key; // 0: a button
+        const char* button;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {KeyCode::J, nullptr, "JumpLeftFoot"},
+        {KeyCode::H, nullptr, "Hit"},
+        {KeyCode::N, nullptr, "SitDown"},
+        {KeyCode::U, nullptr, "StandUp"},
+        {KeyCode::K, nullptr, "Down"},
+        {KeyCode::R, nullptr, "Rebirth"},
+        {KeyCode::G, nullptr, "Grooming"},
+        {KeyCode::T, nullptr, "Grooming2"},
+        {KeyCode::V, nullptr, "Call"},
+        {0, "Fire1", "Attack"},
+        {0, "Fire2", "Attack2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        for (const char* t : triggers)
+            anim().ResetTrigger(t);
+        if (c.key)
+            script().keyDown(c.key);
+        else
+            script().buttonDown(c.button);
+        rt.step(1);
+        for (const char* t : triggers)
+            EXPECT_EQ(anim().GetTrigger(t), std::string(t) == c.trigger) << t;
+        // Held on: no second firing.
+        anim().ResetTrigger(c.trigger);
+        rt.step(3);
+        EXPECT_FALSE(anim().GetTrigger(c.trigger));
+        if (c.key)
+            script().keyUp(c.key);
+        else
+            script().buttonUp(c.button);
+        rt.step(1);
+    }
+
+    script().keyDown(KeyCode::C);
+    rt.step(1);
+    EXPECT_TRUE(anim().GetBool("Crouch"));
+    script().keyUp(KeyCode::C);
+    rt.step(1);
+    EXPECT_FALSE(anim().GetBool("Crouch"));
+}
+
+TEST_F(FlightTest, TheBirdControllerPlaysEachActionAndReturns) {
+    standOnGround();
+    struct Case {
+        void (FlightController::*op)();
+        const char* state;
+        const char* back;
+    };
+    const Case ground[] = {
+        {&FlightController::Attack, "Attack", "Grounded"},
+        {&FlightController::Attack2, "Attack2", "Grounded"},
+        {&FlightController::Jump, "Jump", "Grounded"},
+        {&FlightController::Hit, "Hit", "Grounded"},
+        {&FlightController::Grooming, "Grooming", "Grounded"},
+        {&FlightController::TailGrooming, "Grooming2", "Grounded"},
+        {&FlightController::Call, "Call", "Grounded"},
+        {&FlightController::Eat, "Eat", "Grounded"},
+        {&FlightController::SitDown, "SitDown", "Sit"},
+        {&FlightController::StandUp, "StandUp", "Grounded"},
+        {&FlightController::Down, "Down", "Lying"},
+        {&FlightController::Rebirth, "Rebirth", "Grounded"},
+    };
+    for (const Case& c : ground) {
+        SCOPED_TRACE(c.state);
+        (fc().*c.op)();
+        rt.step(1);
+        EXPECT_EQ(anim().currentStateName(), c.state);
+        EXPECT_GT(stepUntil([&] { return anim().currentStateName() == c.back; }, 600), 0);
+    }
+    // In the air the attacks have their own states and return to hovering.
+    flyAt(30.0f, false);
+    rt.step(1);
+    for (auto op : {&FlightController::Attack, &FlightController::Attack2}) {
+        (fc().*op)();
+        rt.step(1);
+        EXPECT_NE(anim().currentStateName(), "Hover");
+        EXPECT_GT(stepUntil([&] { return anim().currentStateName() == "Hover"; }, 600), 0);
+        EXPECT_TRUE(fc().isFlying);
+    }
+}
+
+TEST_F(FlightTest, SwitchedOffComponentsIgnoreInputWhileTheBodyMovesOn) {
+    flyAt(30.0f, false);
+    script().setAxis("Vertical", 1.0f);
+    rt.stepSeconds(1.0);
+    glm::vec3 v = body().velocity();
+    ASSERT_GT(v.z, 1.0f);
+    fc().setEnabled(false);
+    input().setEnabled(false);
+    float speed = fc().forwardSpeed;
+    script().setAxis("Horizontal", 1.0f);
+    script().keyDown(KeyCode::U);
+    script().buttonTap("Fire1");
+    float z = pos().z;
+    rt.step(30);
+    EXPECT_FLOAT_EQ(fc().forwardSpeed, speed);
+    EXPECT_FLOAT_EQ(fc().yawVelocity, 0.0f);
+    EXPECT_FLOAT_EQ(fc().upDown, 0.0f);
+    EXPECT_FALSE(anim().GetTrigger("Attack"));
+    EXPECT_NEAR(bird->transform().eulerAngles().y, 0.0f, 1e-3f);
+    EXPECT_NEAR(pos().z - z, v.z * 30 * dt(), 0.05f); // coasting on its last velocity
+}
+
+TEST_F(FlightTest, InsIsTheLastStartedControllerAndEmptiesWhenItGoes) {
+    load({groundBox(), birdAt({0, 0.3f, 0}), birdAt({5, 0.3f, 0})});
+    rt.step(1);
+    auto birds = rt.engine().findObjectsOfType<FlightController>();
+    ASSERT_EQ(birds.size(), 2u);
+    ASSERT_TRUE(FlightController::ins);
+    FlightController* first = FlightController::ins.get();
+    EXPECT_TRUE(first == birds[0] || first == birds[1]);
+    rt.engine().destroy(first->gameObject());
+    rt.step(1);
+    EXPECT_FALSE(FlightController::ins);
+    // A bird created later takes over on its first frame.
+    Template t{"Bird", rt.engine().scenes().loadTemplate("Bird"), {}};
+    GameObject* late = rt.engine().scenes().instantiate(t, {10, 0.3f, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(late, nullptr);
+    rt.step(1);
+    EXPECT_EQ(FlightController::ins.get(), late->getComponent<FlightController>());
+}
+
+TEST_F(FlightTest, SceneFilesSetEveryTunableByItsName) {
+    // A bird written out in full rather than from the template.
+    Json full = Json::parse(R"({"name": "Bird", "position": [0, 0.3, 0], "components": [
+        {"type": "Rigidbody", "constraints": 112},
+        {"type": "CapsuleCollider", "radius": 0.3, "height": 1.4, "direction": 2},
+        {"type": "Animator", "controller": "Bird"},
+        {"type": "FlightController", "groundCheckDistance": 7, "maxForwardSpeed": 4, "meanForwardSpeed": 2,
+         "speedDumpingTime": 0.5, "groundedCheckOffset": 1.5, "runSpeed": 1, "Picked": false,
+         "isGrounded": true, "isFlying": false, "soaring": false, "upDown": 0, "forwardAcceleration": 0,
+         "yawVelocity": 0, "forwardSpeed": 0, "upFly": false, "downFly": false, "PickPoint": "Bird/PickPoint"},
+        {"type": "FlightInputController", "upDownInputSpeed": 5}],
+        "children": [{"name": "PickPoint"}]})");
+    load({groundBox(), full});
+    EXPECT_FLOAT_EQ(fc().groundCheckDistance, 7.0f);
+    EXPECT_FLOAT_EQ(fc().maxForwardSpeed, 4.0f);
+    EXPECT_FLOAT_EQ(fc().meanForwardSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(fc().speedDumpingTime, 0.5f);
+    EXPECT_FLOAT_EQ(fc().groundedCheckOffset, 1.5f);
+    EXPECT_FLOAT_EQ(input().upDownInputSpeed, 5.0f);
+    ASSERT_TRUE(fc().PickPoint);
+    EXPECT_EQ(fc().PickPoint->name(), "PickPoint");
+    EXPECT_EQ(&fc().PickPoint->transform().parent()->gameObject(), bird);
+    rt.step(1);
+    EXPECT_EQ(fc().baldEagleAnimator.get(), &anim());
+    EXPECT_EQ(fc().baldEagleRigid.get(), &body());
+    EXPECT_EQ(input().baldEagleCharacter.get(), &fc());
+    // The driver reaches the live instance through the registry's static.
+    const TypeInfo* ti = Registry::instance().find("FlightController");
+    ASSERT_NE(ti, nullptr);
+    const StaticInfo* ins = Registry::instance().staticField(*ti, "ins");
+    ASSERT_NE(ins, nullptr);
+    WriteContext w;
+    w.reference = [](const GameObject* go) -> Json { return go ? Json(go->path()) : Json(); };
+    EXPECT_EQ(ins->get(w), Json("Bird"));
+}
+
+} // namespace
+} // namespace talon::test
