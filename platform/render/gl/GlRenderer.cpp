@@ -1,0 +1,363 @@
+#include "platform/render/gl/GlRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/physics/TerrainCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSettings.h"
+
+namespace talon {
+
+namespace {
+
+const char* meshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aTint;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform vec4 uColor;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vColor = vec4(mix(uColor.rgb, aTint.rgb, aTint.a), uColor.a);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* meshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+uniform vec3 uEye;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uEmission;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams; // density, start, end
+uniform int uFogMode;    // -1 none, 0 linear, 1 exponential, 2 exponential squared
+uniform int uUnlit;
+out vec4 fragColor;
+void main() {
+    vec3 c = vColor.rgb;
+    if (uUnlit == 0) {
+        vec3 n = normalize(vNormal);
+        if (!gl_FrontFacing) n = -n;
+        float sun = max(dot(n, -uSunDir), 0.0);
+        // More ambient from the sky above than from the ground below.
+        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+        c = c * (ambient + uSunColor * sun) + uEmission;
+        float d = length(vWorld - uEye);
+        float f = 0.0;
+        if (uFogMode == 0) {
+            float span = uFogParams.z - uFogParams.y;
+            f = span > 0.0 ? clamp((d - uFogParams.y) / span, 0.0, 1.0) : (d >= uFogParams.z ? 1.0 : 0.0);
+        } else if (uFogMode == 1) {
+            f = 1.0 - exp(-uFogParams.x * d);
+        } else if (uFogMode == 2) {
+            float x = uFogParams.x * d;
+            f = 1.0 - exp(-x * x);
+        }
+        c = mix(c, uFogColor, clamp(f, 0.0, 1.0));
+    }
+    fragColor = vec4(c, vColor.a);
+}
+)";
+
+const char* skyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    // One triangle that covers the screen.
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* skyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float t = dir.y;
+    vec3 c = t >= 0.0 ? mix(uHorizon, uTop, pow(t, 0.6)) : mix(uHorizon, uGround, pow(-t, 0.35));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+GLuint compile(GLenum kind, const char* source, const char* what) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::error(std::string("renderer: the ") + what + " shader does not compile: " + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* what) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, what), f = compile(GL_FRAGMENT_SHADER, fs, what);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::error(std::string("renderer: the ") + what + " shader does not link: " + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the matrix.
+std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
+    glm::mat4 t = glm::transpose(m);
+    std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
+    return p;
+}
+
+bool sphereVisible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r) {
+    for (const auto& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+int fogModeOf(const RenderSettings& s) {
+    if (!s.fog) return -1;
+    return static_cast<int>(s.fogMode);
+}
+
+} // namespace
+
+GlRenderer::GlRenderer() {
+    meshProgram_ = link(meshVertex, meshFragment, "mesh");
+    skyProgram_ = link(skyVertex, skyFragment, "sky");
+    ok_ = meshProgram_ && skyProgram_;
+    if (!ok_) return;
+    glGenVertexArrays(1, &skyVao_);
+    auto at = [this](const char* name) { return glGetUniformLocation(meshProgram_, name); };
+    u_.model = at("uModel");
+    u_.normalMatrix = at("uNormalMatrix");
+    u_.viewProj = at("uViewProj");
+    u_.eye = at("uEye");
+    u_.color = at("uColor");
+    u_.emission = at("uEmission");
+    u_.unlit = at("uUnlit");
+    u_.sunDir = at("uSunDir");
+    u_.sunColor = at("uSunColor");
+    u_.ambient = at("uAmbient");
+    u_.fogColor = at("uFogColor");
+    u_.fogParams = at("uFogParams");
+    u_.fogMode = at("uFogMode");
+    sky_.invViewProj = glGetUniformLocation(skyProgram_, "uInvViewProj");
+    sky_.top = glGetUniformLocation(skyProgram_, "uTop");
+    sky_.horizon = glGetUniformLocation(skyProgram_, "uHorizon");
+    sky_.ground = glGetUniformLocation(skyProgram_, "uGround");
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [k, m] : shapes_) release(m);
+    for (auto& [k, t] : terrains_) release(t.mesh);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+    if (meshProgram_) glDeleteProgram(meshProgram_);
+    if (skyProgram_) glDeleteProgram(skyProgram_);
+}
+
+GlRenderer::GpuMesh GlRenderer::upload(const Mesh& mesh) {
+    GpuMesh g;
+    g.count = static_cast<GLsizei>(mesh.indices.size());
+    g.centre = 0.5f * (mesh.boundsMin + mesh.boundsMax);
+    g.radius = 0.5f * glm::length(mesh.boundsMax - mesh.boundsMin);
+    if (g.count == 0) return g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
+    glBindVertexArray(0);
+    return g;
+}
+
+void GlRenderer::release(GpuMesh& m) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    m = GpuMesh{};
+}
+
+const GlRenderer::GpuMesh* GlRenderer::meshFor(const MeshRenderer& r) {
+    if (r.mesh == MeshKind::Terrain) {
+        auto* terrain = r.gameObject().getComponent<TerrainCollider>();
+        if (!terrain) return nullptr;
+        std::shared_ptr<const Heightfield> field = terrain->sharedHeightfield();
+        if (!field) return nullptr;
+        auto it = terrains_.find(field.get());
+        if (it != terrains_.end() && it->second.field.lock() == field) return &it->second.mesh;
+        // Grids are rebuilt by the collider when edited; drop the ones that are gone.
+        for (auto t = terrains_.begin(); t != terrains_.end();)
+            if (t->second.field.expired() || t->first == field.get()) {
+                release(t->second.mesh);
+                t = terrains_.erase(t);
+            } else {
+                ++t;
+            }
+        TerrainEntry& e = terrains_[field.get()];
+        e.field = field;
+        e.mesh = upload(Mesh::terrain(*field));
+        return &e.mesh;
+    }
+    int key = static_cast<int>(r.mesh);
+    auto it = shapes_.find(key);
+    if (it == shapes_.end()) it = shapes_.emplace(key, upload(Mesh::build(r.mesh))).first;
+    return &it->second;
+}
+
+void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 size) {
+    stats_ = Stats{};
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ok_ || !camera || size.x <= 0 || size.y <= 0) return;
+
+    const RenderSettings& look = RenderSettings::active();
+    glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
+    glm::mat4 viewProj = camera->projectionMatrix(screen) * camera->viewMatrix();
+    glm::vec3 eye = camera->transform().position();
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky_.top, 1, glm::value_ptr(look.skyTopColor));
+    glUniform3fv(sky_.horizon, 1, glm::value_ptr(look.skyHorizonColor));
+    glUniform3fv(sky_.ground, 1, glm::value_ptr(look.skyGroundColor));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glUseProgram(meshProgram_);
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(u_.eye, 1, glm::value_ptr(eye));
+    glm::vec3 sunDir = look.sunDirection;
+    sunDir = glm::length(sunDir) > 1e-6f ? glm::normalize(sunDir) : glm::vec3(0.0f, -1.0f, 0.0f);
+    glUniform3fv(u_.sunDir, 1, glm::value_ptr(sunDir));
+    glm::vec3 sun = look.sunColor * std::max(look.sunIntensity, 0.0f);
+    glUniform3fv(u_.sunColor, 1, glm::value_ptr(sun));
+    glUniform3fv(u_.ambient, 1, glm::value_ptr(look.ambientLight));
+    glUniform3fv(u_.fogColor, 1, glm::value_ptr(look.fogColor));
+    glUniform3f(u_.fogParams, look.fogDensity, look.fogStartDistance, look.fogEndDistance);
+    glUniform1i(u_.fogMode, fogModeOf(look));
+
+    struct Draw {
+        const MeshRenderer* renderer;
+        const GpuMesh* mesh;
+        glm::mat4 model;
+        float distance;
+    };
+    std::vector<Draw> opaque, blended;
+    auto planes = frustumPlanes(viewProj);
+    for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
+        if (!r->isVisible()) continue;
+        const GpuMesh* mesh = meshFor(*r);
+        if (!mesh || mesh->count == 0) continue;
+        glm::mat4 model = r->transform().localToWorldMatrix();
+        glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->centre, 1.0f));
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        if (!sphereVisible(planes, centre, mesh->radius * scale)) {
+            ++stats_.culled;
+            continue;
+        }
+        Draw d{r, mesh, model, glm::distance(centre, eye)};
+        (r->material.color.a < 0.999f ? blended : opaque).push_back(d);
+    }
+    std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+
+    auto draw = [&](const Draw& d) {
+        const Material& m = d.renderer->material;
+        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(d.model)));
+        // A mirroring scale turns the triangles over.
+        glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.0f ? GL_CCW : GL_CW);
+        glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniform4fv(u_.color, 1, glm::value_ptr(m.color));
+        glUniform3fv(u_.emission, 1, glm::value_ptr(m.emission));
+        glUniform1i(u_.unlit, m.unlit ? 1 : 0);
+        glBindVertexArray(d.mesh->vao);
+        glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawn;
+    };
+    for (const Draw& d : opaque) draw(d);
+    if (!blended.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const Draw& d : blended) draw(d);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+} // namespace talon

@@ -1,0 +1,68 @@
+// Draws the world from a camera with OpenGL 3.3 core: the sky gradient, then every
+// visible MeshRenderer lit by the one sun and the ambient light, with distance fog.
+// Opaque meshes first, then see-through ones from far to near.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/Mesh.h"
+
+namespace talon {
+
+class Engine;
+class Camera;
+class Heightfield;
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // False (with a log line) when the shaders do not build.
+    bool ok() const { return ok_; }
+    // Draws into the current framebuffer of the given size in pixels.
+    void render(const Engine& engine, const Camera* camera, glm::ivec2 size);
+
+    struct Stats {
+        int drawn = 0;
+        int culled = 0;
+    };
+    const Stats& lastStats() const { return stats_; }
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+    };
+    GpuMesh upload(const Mesh& mesh);
+    void release(GpuMesh& m);
+    const GpuMesh* meshFor(const class MeshRenderer& r);
+
+    bool ok_ = false;
+    GLuint meshProgram_ = 0, skyProgram_ = 0, skyVao_ = 0;
+    std::map<int, GpuMesh> shapes_;
+    struct TerrainEntry {
+        std::weak_ptr<const Heightfield> field;
+        GpuMesh mesh;
+    };
+    std::map<const Heightfield*, TerrainEntry> terrains_;
+    Stats stats_;
+    // uniform locations
+    struct {
+        GLint model, normalMatrix, viewProj, eye, color, emission, unlit, sunDir, sunColor, ambient, fogColor,
+            fogParams, fogMode, skyTop, skyHorizon, skyGround;
+    } u_{};
+    struct {
+        GLint invViewProj, top, horizon, ground;
+    } sky_{};
+};
+
+} // namespace talon

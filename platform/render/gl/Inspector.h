@@ -1,0 +1,38 @@
+// The F1 inspector: the frame rate, the scene tree, and the selected object's
+// components with their registered fields, edited live through the registry.
+#pragma once
+#include <map>
+#include <string>
+
+#include "platform/core/Object.h"
+
+namespace talon {
+
+class Engine;
+class GameObject;
+class Component;
+
+class Inspector {
+public:
+    struct FrameInfo {
+        float fps = 0.0f;
+        float frameMs = 0.0f;
+        int drawn = 0;
+        int culled = 0;
+    };
+    // Draws the windows inside an ImGui frame.
+    void draw(Engine& engine, const FrameInfo& info);
+    bool open = false;
+
+private:
+    void tree(GameObject& go);
+    void details(Engine& engine, GameObject& go);
+    void component(Engine& engine, Component& c);
+
+    Ref<GameObject> selected_;
+    // Text being typed into a field that is shown as JSON, by field key.
+    std::map<std::string, std::string> drafts_;
+    std::string message_;
+};
+
+} // namespace talon
