@@ -12,6 +12,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
+#include "platform/input/InputMap.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/physics/Rigidbody.h"
@@ -403,6 +404,40 @@ TEST_F(FlightTest, HorizontalAxisTurnsAboutTheVerticalAndKeepsTheBirdLevel) {
 }
 
 // ---------------------------------------------------------------- input mapping and switches
+TEST_F(FlightTest, OnScreenControlsTakeOffSteerAndClimb) {
+    standOnGround();
+    rt.engine().system<InputSystem>().setTouchControls(true);
+    glm::vec2 screen(static_cast<float>(rt.screenWidth()), static_cast<float>(rt.screenHeight()));
+    auto at = [&](float fx, float fy) { return glm::vec2(fx * screen.x, fy * screen.y); };
+
+    script().touchTap(at(0.94f, 0.90f), 1); // the jump button
+    rt.step(2);
+    EXPECT_TRUE(fc().soaring);
+    ASSERT_GT(stepUntil([&] { return fc().isFlying && !fc().soaring; }, 600), 0);
+
+    // Stick pushed fully forward, and the climb button held with another finger.
+    glm::vec2 stick = at(0.15f, 0.80f);
+    script().touch(stick, TouchPhase::Began, 2);
+    script().touch(at(0.85f, 0.30f), TouchPhase::Began, 3);
+    rt.step(1);
+    glm::vec3 start = pos();
+    for (int i = 0; i < 90; ++i) {
+        script().touch(stick - glm::vec2(0.0f, InputMap::joystickRadius), TouchPhase::Moved, 2);
+        rt.step(1);
+    }
+    EXPECT_FLOAT_EQ(fc().forwardAcceleration, 1.0f);
+    EXPECT_TRUE(fc().upFly);
+    EXPECT_GT(pos().y, start.y + 1.0f);
+    EXPECT_GT(glm::length(glm::vec2(pos().x - start.x, pos().z - start.z)), 1.0f);
+
+    // Lifting both fingers: no more climbing, no more forward input.
+    script().touch(stick, TouchPhase::Ended, 2);
+    script().touch(at(0.85f, 0.30f), TouchPhase::Ended, 3);
+    rt.step(3);
+    EXPECT_FALSE(fc().upFly);
+    EXPECT_FLOAT_EQ(fc().forwardAcceleration, 0.0f);
+    EXPECT_NEAR(body().velocity().y, 0.0f, 1e-4f);
+}
 
 TEST_F(FlightTest, KeysAndButtonsFireTheirAnimatorTriggersOncePerPress) {
     // A controller with the parameters and no transitions keeps every trigger set.
