@@ -13,13 +13,6 @@
 
 namespace talon {
 
-void NestChooser::Open() {
-    gameObject().setActive(true);
-}
-void NestChooser::Close() {
-    gameObject().setActive(false);
-}
-
 void NestChooser::awake() {
     if (!group) group = gameObject().getComponentInChildren<ui::ToggleGroup>(true);
     build();
@@ -71,8 +64,6 @@ TALON_REGISTER(NestChooser) {
     r.field("itemTemplate", &NestChooser::itemTemplate);
     r.field("group", &NestChooser::group);
     r.field("spacing", &NestChooser::spacing);
-    r.method("Open", &NestChooser::Open);
-    r.method("Close", &NestChooser::Close);
 }
 
 } // namespace talon

@@ -1,6 +1,5 @@
 // The nest chooser: one NestShopItem toggle per shop item of the currency store's nest
-// group, all under one toggle group, with the saved nest switched on. Opened and
-// closed by buttons.
+// group, all under one toggle group, with the saved nest switched on.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,9 +27,6 @@ class NestChooser : public Behaviour {
     Ref<ui::ToggleGroup> group;
     // Pixels between neighbouring items.
     float spacing = 160.0f;
-
-    void Open();
-    void Close();
 
     void awake() override;
 

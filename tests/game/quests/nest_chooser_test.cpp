@@ -43,7 +43,7 @@ struct NestChooserTest : ::testing::Test {
         NestChooser& c = panel.addComponent<NestChooser>();
         c.items = std::move(items);
         c.itemTemplate.asset = engine().scenes().loadTemplate("NestItem");
-        c.Open();
+        panel.setActive(true);
         rt->step(1);
         return c;
     }

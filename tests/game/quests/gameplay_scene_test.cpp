@@ -1,0 +1,160 @@
+// The shipped play scene: it loads cleanly, its quest tables fit the quest indices
+// the game's code tests, and a quest can be played through its own buttons.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/combat/PlayerHealth.h"
+#include "game/quests/QuestManager.h"
+#include "game/quests/SavedState.h"
+#include "game/world/GamePlay.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneManager.h"
+#include "platform/packages/Localisation.h"
+#include "platform/physics/TerrainCollider.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace talon::test {
+namespace {
+
+struct GamePlayScene : ::testing::Test {
+    std::unique_ptr<Runtime> rt;
+    void open(int quest = -1) {
+        RuntimeOptions o;
+        o.temporaryDataDir = true;
+        rt = std::make_unique<Runtime>(o);
+        if (quest >= 0) rt->prefs().setInt(SavedState::currentQuest, quest);
+        ASSERT_TRUE(rt->start("GamePlay"));
+        ASSERT_EQ(rt->engine().scenes().lastLoadErrors(), 0u);
+        ASSERT_TRUE(QuestManager::ins);
+    }
+    QuestManager& qm() { return *QuestManager::ins; }
+    GameObject& obj(const std::string& path) {
+        GameObject* go = rt->engine().findByPath(path);
+        EXPECT_NE(go, nullptr) << path;
+        return *go;
+    }
+};
+
+TEST_F(GamePlayScene, TablesCoverEveryQuestAndFitTheFixedIndices) {
+    open();
+    QuestManager& q = qm();
+    const std::size_t n = q.Quest.size();
+    ASSERT_EQ(n, 30u);
+    for (auto* table : {&q.CheckPointsInLevel, &q.KillsInLevel, &q.EatsInLevel, &q.DropsInLevel})
+        EXPECT_EQ(table->size(), n);
+    EXPECT_EQ(q.QuestObjective.size(), n);
+    EXPECT_EQ(q.EnemyInLevel.size(), n);
+    std::set<GameObject*> distinct;
+    for (auto& quest : q.Quest) {
+        ASSERT_TRUE(quest);
+        EXPECT_FALSE(quest->activeSelf()) << quest->name() << " waits for its start";
+        distinct.insert(quest.get());
+    }
+    EXPECT_EQ(distinct.size(), n);
+
+    const std::set<int> bodies{1, 6, 9, 12, 23}, items{2, 7, 16}, allies{4, 14, 20};
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        SCOPED_TRACE("quest " + std::to_string(i));
+        GameObject& quest = *q.Quest[i];
+        int allyCount = 0;
+        bool nest = false;
+        for (Transform* c : quest.transform().children()) {
+            allyCount += c->gameObject().compareTag("Ally");
+            nest = nest || c->gameObject().name() == "Nest";
+        }
+        // Drops only where carrying is possible; checkpoints only where something counts one
+        // (allies, the nest, or a seller).
+        if (q.DropsInLevel[i] > 0) EXPECT_TRUE(bodies.count(i) || items.count(i));
+        if (allies.count(i)) {
+            EXPECT_GT(allyCount, 0);
+            EXPECT_LE(q.CheckPointsInLevel[i], allyCount);
+        } else {
+            EXPECT_EQ(allyCount, 0);
+        }
+        EXPECT_EQ(nest, i == 18);
+        // Something to do in every quest.
+        EXPECT_GT(q.CheckPointsInLevel[i] + q.KillsInLevel[i] + q.EatsInLevel[i] + q.DropsInLevel[i], 0);
+        auto text = Localisation::instance().translate("Level " + std::to_string(i) + " Ins");
+        ASSERT_TRUE(text.has_value());
+        EXPECT_GT(text->size(), 20u);
+    }
+    // From easy to hard: the work a quest asks for never drops far below the one before.
+    auto work = [&](int i) {
+        return q.KillsInLevel[i] + q.EatsInLevel[i] + q.DropsInLevel[i] + q.CheckPointsInLevel[i];
+    };
+    EXPECT_LT(work(0), work(29));
+    EXPECT_GE(q.KillsInLevel[29], q.KillsInLevel[15]);
+    EXPECT_GE(q.KillsInLevel[15], q.KillsInLevel[5]);
+
+    // The spawn default stands just above the ground of the home plateau.
+    auto* terrain = rt->engine().findObjectOfType<TerrainCollider>();
+    ASSERT_NE(terrain, nullptr);
+    float ground = terrain->heightfield().heightAt(525.8f, 523.0f);
+    EXPECT_GT(20.63f, ground);
+    EXPECT_LT(20.63f - ground, 2.0f);
+    // Starts are spread over the world and stand above the ground.
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        glm::vec3 p = q.Quest[i]->transform().position();
+        EXPECT_GT(p.y, terrain->heightfield().heightAt(p.x, p.z)) << i;
+        if (i > 0) EXPECT_GT(glm::distance(p, q.Quest[i - 1]->transform().position()), 40.0f) << i;
+    }
+}
+
+TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
+    open(15);
+    rt->step(1);
+    EXPECT_TRUE(obj("Canvas/InstructionPanel").activeInHierarchy());
+    EXPECT_EQ(obj("Canvas/InstructionPanel/Description").getComponent<ui::Text>()->text,
+              *Localisation::instance().translate("Level 15 Ins"));
+    EXPECT_TRUE(obj("Bird/EatCam").activeInHierarchy());
+    ASSERT_TRUE(obj("Canvas/InstructionPanel/ConfirmButton").getComponent<ui::Button>()->click());
+    rt->step(1);
+    EXPECT_TRUE(qm().OkPressed);
+    EXPECT_TRUE(obj("Bird/MainCamera").activeInHierarchy());
+    EXPECT_TRUE(obj("Quests/Quest15").activeInHierarchy());
+    EXPECT_TRUE(obj("World/Home").activeInHierarchy());
+    EXPECT_TRUE(obj("World/NestTwigs").activeInHierarchy());
+    EXPECT_TRUE(obj("World/Mate").activeInHierarchy());
+    EXPECT_TRUE(obj("World/Pack").activeInHierarchy());
+    EXPECT_TRUE(obj("Canvas/TutorialPanel").activeInHierarchy());
+    EXPECT_FLOAT_EQ(obj("Bird").getComponent<PlayerHealth>()->currentHealth, 130.0f);
+}
+
+TEST_F(GamePlayScene, ReviveAndShopEventsOpenTheirPanels) {
+    open();
+    rt->step(1);
+    qm().StartGame();
+    qm().OpenRevive();
+    EXPECT_TRUE(obj("Canvas/RevivePnl").activeInHierarchy());
+    qm().GoToShop();
+    EXPECT_TRUE(obj("Canvas/CoinShopPanel").activeInHierarchy());
+    ASSERT_TRUE(obj("Canvas/CoinShopPanel/CloseButton").getComponent<ui::Button>()->click());
+    EXPECT_FALSE(obj("Canvas/CoinShopPanel").activeInHierarchy());
+}
+
+TEST_F(GamePlayScene, SuccessPlaysTheEffectAndNextLoadsTheFollowingQuest) {
+    open(3);
+    rt->step(1);
+    ASSERT_TRUE(obj("Canvas/InstructionPanel/ConfirmButton").getComponent<ui::Button>()->click());
+    GamePlay::EatCount = 5;
+    qm().enemyDead = 5;
+    qm().CheckLevelProgress();
+    rt->stepSeconds(1.55);
+    EXPECT_TRUE(obj("Canvas/Results/SuccessPanel").activeInHierarchy());
+    EXPECT_EQ(obj("Canvas/Results/ScoreOnSuccess").getComponent<ui::Text>()->text, "250");
+    EXPECT_NE(rt->engine().findByName("WinParticles(Clone)"), nullptr);
+    rt->stepSeconds(1.6);
+    EXPECT_EQ(rt->engine().findByName("WinParticles(Clone)"), nullptr) << "removed 1.5 s later";
+    ASSERT_TRUE(obj("Canvas/Results/SuccessPanel/NextButton").getComponent<ui::Button>()->click());
+    rt->step(1);
+    EXPECT_EQ(qm().currentQuest, 4);
+    EXPECT_EQ(rt->engine().scenes().lastLoadErrors(), 0u);
+}
+
+} // namespace
+} // namespace talon::test
