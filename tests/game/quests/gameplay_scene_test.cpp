@@ -17,6 +17,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 namespace talon::test {
 namespace {
@@ -123,6 +124,19 @@ TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
     EXPECT_TRUE(obj("World/Pack").activeInHierarchy());
     EXPECT_TRUE(obj("Canvas/TutorialPanel").activeInHierarchy());
     EXPECT_FLOAT_EQ(obj("Bird").getComponent<PlayerHealth>()->currentHealth, 130.0f);
+
+    // The nest button opens the chooser; choosing the third nest shows it at once.
+    ASSERT_TRUE(obj("Canvas/GameBtns/NestBtn").getComponent<ui::Button>()->click());
+    rt->step(1);
+    auto items = obj("Canvas/NestPanel/Items").getComponentsInChildren<ui::Toggle>(true);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0]->isOn());
+    ASSERT_TRUE(items[2]->click());
+    EXPECT_EQ(rt->prefs().getInt(SavedState::nest), 2);
+    EXPECT_TRUE(obj("World/NestReeds").activeInHierarchy());
+    EXPECT_FALSE(obj("World/NestTwigs").activeInHierarchy());
+    ASSERT_TRUE(obj("Canvas/NestPanel/CloseButton").getComponent<ui::Button>()->click());
+    EXPECT_FALSE(obj("Canvas/NestPanel").activeInHierarchy());
 }
 
 TEST_F(GamePlayScene, ReviveAndShopEventsOpenTheirPanels) {
