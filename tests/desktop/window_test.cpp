@@ -83,6 +83,7 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
     Runtime rt(options());
     ASSERT_TRUE(rt.start("Window"));
     ui::Rect panel = rectOf(rt, "Panel"), title = rectOf(rt, "TitleBack"), bar = rectOf(rt, "BarBack");
+    ui::Rect picture = rectOf(rt, "Picture"), dial = rectOf(rt, "Dial");
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     glm::vec3 box = cam->WorldToScreenPoint(rt.engine().findByName("Red Box")->transform().position(), screen);
@@ -136,6 +137,20 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
     EXPECT_TRUE(near(pic.at(bar.x + bar.width * 0.24f, barY), {255, 217, 0}, 2));
     EXPECT_TRUE(near(pic.at(bar.x + bar.width * 0.27f, barY), {51, 51, 51}, 2));
     EXPECT_TRUE(near(pic.at(bar.x + bar.width * 0.9f, barY), {51, 51, 51}, 2));
+
+    // The sprite keeps its top row at the top: red and green above, blue and white below.
+    auto quarter = [&](const ui::Rect& r, float fx, float fy) { return pic.at(r.x + r.width * fx, r.y + r.height * fy); };
+    EXPECT_TRUE(near(quarter(picture, 0.25f, 0.25f), {255, 0, 0})) << show(quarter(picture, 0.25f, 0.25f));
+    EXPECT_TRUE(near(quarter(picture, 0.75f, 0.25f), {0, 255, 0})) << show(quarter(picture, 0.75f, 0.25f));
+    EXPECT_TRUE(near(quarter(picture, 0.25f, 0.75f), {0, 0, 255})) << show(quarter(picture, 0.25f, 0.75f));
+    EXPECT_TRUE(near(quarter(picture, 0.75f, 0.75f), {255, 255, 255})) << show(quarter(picture, 0.75f, 0.75f));
+
+    // A quarter of a dial that fills clockwise from the bottom covers the lower left quarter.
+    const Rgb dialBlue{0, 153, 255};
+    EXPECT_TRUE(near(quarter(dial, 0.3f, 0.7f), dialBlue)) << show(quarter(dial, 0.3f, 0.7f));
+    EXPECT_TRUE(near(quarter(dial, 0.1f, 0.55f), dialBlue)) << show(quarter(dial, 0.1f, 0.55f));
+    for (auto [fx, fy] : {std::pair{0.7f, 0.7f}, {0.3f, 0.3f}, {0.7f, 0.3f}})
+        EXPECT_FALSE(near(quarter(dial, fx, fy), dialBlue, 40)) << fx << "," << fy;
 
     // The lit red box where the camera projects it, the world-space sign over it, the sky above.
     Rgb red = pic.at(box.x, box.y + 20.0f);

@@ -26,6 +26,77 @@ bool isNumberArray(const Json& j) {
     return std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); });
 }
 
+bool looksLikeColour(const std::string& name) {
+    return name.find("color") != std::string::npos || name.find("Color") != std::string::npos ||
+           name.find("Light") != std::string::npos;
+}
+
+// Edits a field's JSON value in place with widgets that fit its shape; true when
+// something changed. Records open as trees of their fields, lists as trees of items.
+bool editJson(const std::string& label, Json& value, int depth = 0) {
+    const char* l = label.c_str();
+    if (value.is_boolean()) {
+        bool b = value.get<bool>();
+        if (!ImGui::Checkbox(l, &b)) return false;
+        value = b;
+        return true;
+    }
+    if (value.is_number_integer()) {
+        int i = value.get<int>();
+        if (!ImGui::InputInt(l, &i)) return false;
+        value = i;
+        return true;
+    }
+    if (value.is_number()) {
+        float x = value.get<float>();
+        if (!ImGui::DragFloat(l, &x, 0.05f)) return false;
+        value = x;
+        return true;
+    }
+    if (value.is_string() || value.is_null()) {
+        // Texts, enumerations by name, references by path (empty for none).
+        std::string text = value.is_null() ? std::string() : value.get<std::string>();
+        if (!ImGui::InputText(l, &text, ImGuiInputTextFlags_EnterReturnsTrue)) return false;
+        value = text.empty() && value.is_null() ? Json(nullptr) : Json(text);
+        return true;
+    }
+    if (isNumberArray(value)) {
+        float xs[4] = {};
+        for (std::size_t i = 0; i < value.size(); ++i) xs[i] = value[i].get<float>();
+        int n = static_cast<int>(value.size());
+        bool moved = false;
+        if (looksLikeColour(label) && n >= 3)
+            moved = n == 3 ? ImGui::ColorEdit3(l, xs, ImGuiColorEditFlags_Float)
+                           : ImGui::ColorEdit4(l, xs, ImGuiColorEditFlags_Float);
+        else
+            moved = n == 2 ? ImGui::DragFloat2(l, xs, 0.05f)
+                    : n == 3 ? ImGui::DragFloat3(l, xs, 0.05f)
+                             : ImGui::DragFloat4(l, xs, 0.05f);
+        if (!moved) return false;
+        for (int i = 0; i < n; ++i) value[static_cast<std::size_t>(i)] = xs[i];
+        return true;
+    }
+    if ((value.is_object() || value.is_array()) && depth < 6) {
+        bool changed = false;
+        std::string title = label + (value.is_array() ? " [" + std::to_string(value.size()) + "]" : "");
+        if (ImGui::TreeNode(l, "%s", title.c_str())) {
+            if (value.is_object()) {
+                for (auto it = value.begin(); it != value.end(); ++it) changed |= editJson(it.key(), it.value(), depth + 1);
+            } else {
+                for (std::size_t i = 0; i < value.size(); ++i) {
+                    ImGui::PushID(static_cast<int>(i));
+                    changed |= editJson(std::to_string(i), value[i], depth + 1);
+                    ImGui::PopID();
+                }
+            }
+            ImGui::TreePop();
+        }
+        return changed;
+    }
+    ImGui::TextDisabled("%s: %s", l, value.dump().c_str());
+    return false;
+}
+
 } // namespace
 
 void Inspector::draw(Engine& engine, const FrameInfo& info) {
@@ -101,61 +172,17 @@ void Inspector::component(Engine& engine, Component& c) {
     for (const FieldInfo* f : Registry::instance().fields(*type)) {
         if (!alive) break;
         Json value = f->get(c, w);
-        Json next;
-        bool changed = false;
-        const char* label = f->name.c_str();
-        if (value.is_boolean()) {
-            bool b = value.get<bool>();
-            if (ImGui::Checkbox(label, &b)) next = b, changed = true;
-        } else if (value.is_number_integer() && f->type == "int") {
-            int i = value.get<int>();
-            if (ImGui::InputInt(label, &i)) next = i, changed = true;
-        } else if (value.is_number()) {
-            float x = value.get<float>();
-            if (ImGui::DragFloat(label, &x, 0.05f)) next = x, changed = true;
-        } else if (value.is_string() && f->type == "string") {
-            std::string s = value.get<std::string>();
-            if (ImGui::InputText(label, &s, ImGuiInputTextFlags_EnterReturnsTrue)) next = s, changed = true;
-        } else if (isNumberArray(value)) {
-            float xs[4] = {};
-            for (std::size_t i = 0; i < value.size(); ++i) xs[i] = value[i].get<float>();
-            int n = static_cast<int>(value.size());
-            bool moved = n == 2 ? ImGui::DragFloat2(label, xs, 0.05f)
-                         : n == 3 ? ImGui::DragFloat3(label, xs, 0.05f)
-                                  : ImGui::DragFloat4(label, xs, 0.05f);
-            if (moved) {
-                next = Json::array();
-                for (int i = 0; i < n; ++i) next.push_back(xs[i]);
-                changed = true;
-            }
-        } else {
-            // Anything else (references, lists, records, enumerations) as its JSON text.
-            std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&c)) + "." + f->name;
-            auto it = drafts_.find(key);
-            std::string text = it != drafts_.end() ? it->second : value.dump();
-            if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                Json parsed = Json::parse(text, nullptr, false);
-                if (parsed.is_discarded()) {
-                    message_ = f->name + ": not JSON";
-                } else {
-                    next = parsed;
-                    changed = true;
-                }
-                drafts_.erase(key);
-            } else if (ImGui::IsItemActive()) {
-                drafts_[key] = text;
-            } else {
-                drafts_.erase(key);
-            }
-        }
+        ImGui::PushID(f->name.c_str());
+        bool changed = editJson(f->name, value);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", f->type.c_str());
+        ImGui::PopID();
         if (changed && f->set) {
             ReadContext ctx = contextFor(engine);
-            if (!f->set(c, next, ctx) || !ctx.errors.empty())
+            if (!f->set(c, value, ctx) || !ctx.errors.empty())
                 message_ = f->name + ": " + (ctx.errors.empty() ? "expects " + f->type : ctx.errors.front());
             else
                 message_.clear();
         }
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", f->type.c_str());
     }
     // Operations without arguments can be run from here.
     for (const TypeInfo* t = type; t && alive; t = t->base.empty() ? nullptr : Registry::instance().find(t->base))

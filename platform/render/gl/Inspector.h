@@ -1,7 +1,6 @@
 // The F1 inspector: the frame rate, the scene tree, and the selected object's
 // components with their registered fields, edited live through the registry.
 #pragma once
-#include <map>
 #include <string>
 
 #include "platform/core/Object.h"
@@ -30,8 +29,6 @@ private:
     void component(Engine& engine, Component& c);
 
     Ref<GameObject> selected_;
-    // Text being typed into a field that is shown as JSON, by field key.
-    std::map<std::string, std::string> drafts_;
     std::string message_;
 };
 
