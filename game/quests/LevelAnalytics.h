@@ -9,6 +9,7 @@
 namespace talon {
 
 class LevelAnalytics : public Behaviour {
+    TALON_COMPONENT(LevelAnalytics)
   public:
     virtual void LogLevelSuccess(const std::string& levelName, int score) = 0;
     virtual void LogLevelFail(const std::string& levelName, int score) = 0;
