@@ -50,6 +50,79 @@ TEST_F(TriggerTest, CrossingGivesOneEnterAStayPerStepAndOneLeave) {
     }
 }
 
+// Overlap is decided on the true shapes: a pair a little inside its contact distance
+// overlaps, a little outside it does not, for every pair of shape kinds.
+TEST_F(TriggerTest, OverlapFollowsTheShapes) {
+    struct Shape {
+        const char* name;
+        std::function<Collider&(GameObject&)> add;
+        float extent; // half width along X
+    };
+    std::vector<Shape> shapes = {
+        {"box", [&](GameObject& go) -> Collider& { return box(go); }, 0.5f},
+        {"sphere", [&](GameObject& go) -> Collider& { return sphere(go, 0.4f); }, 0.4f},
+        {"upright capsule",
+         [&](GameObject& go) -> Collider& {
+             auto& c = go.addComponent<CapsuleCollider>();
+             c.radius = 0.3f;
+             c.height = 1.5f;
+             return c;
+         },
+         0.3f},
+        {"lying capsule",
+         [&](GameObject& go) -> Collider& {
+             auto& c = go.addComponent<CapsuleCollider>();
+             c.radius = 0.3f;
+             c.height = 1.6f;
+             c.direction = 0;
+             return c;
+         },
+         0.8f},
+        {"turned box",
+         [&](GameObject& go) -> Collider& {
+             go.transform().setEulerAngles(glm::vec3(0, 0, 45));
+             return box(go);
+         },
+         std::sqrt(0.5f)},
+    };
+    for (const Shape& a : shapes)
+        for (const Shape& b : shapes)
+            for (float gap : {-0.025f, 0.025f}) {
+                SCOPED_TRACE(std::string(a.name) + " / " + b.name + (gap < 0 ? " overlapping" : " apart"));
+                GameObject& ga = object("a");
+                a.add(ga).isTrigger = true;
+                body(ga, true);
+                auto& la = logger(ga);
+                GameObject& gb = object("b", glm::vec3(a.extent + b.extent + gap, 0, 0));
+                b.add(gb);
+                steps(1);
+                EXPECT_EQ(la.enters, gap < 0 ? 1 : 0);
+                engine.destroyImmediate(ga);
+                engine.destroyImmediate(gb);
+            }
+}
+
+// Two cubes meeting edge to crossing edge, along a slant where their bounds overlap
+// well before they touch.
+TEST_F(TriggerTest, CubesMeetingEdgeToEdge) {
+    glm::quat tilt = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1));
+    glm::vec3 dir = tilt * glm::vec3(0, 1, 0);
+    for (float gap : {-0.025f, 0.025f}) {
+        GameObject& a = object("a");
+        a.transform().setRotation(tilt * glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1)));
+        box(a, glm::vec3(1), true);
+        body(a, true);
+        auto& la = logger(a);
+        GameObject& b = object("b", dir * (std::sqrt(2.0f) + gap));
+        b.transform().setRotation(tilt * glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0)));
+        box(b);
+        steps(1);
+        EXPECT_EQ(la.enters, gap < 0 ? 1 : 0) << gap;
+        engine.destroyImmediate(a);
+        engine.destroyImmediate(b);
+    }
+}
+
 // Messages need a trigger on one side and a rigid body (kinematic counts) on one side.
 TEST_F(TriggerTest, PairsReportOnlyWithATriggerAndARigidBody) {
     struct Case {
