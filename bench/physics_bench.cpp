@@ -23,7 +23,7 @@ namespace {
 
 class TriggerCounter : public Behaviour {
     TALON_COMPONENT(TriggerCounter)
-public:
+  public:
     long calls = 0;
     void onTriggerEnter(Collider&) override { ++calls; }
     void onTriggerStay(Collider&) override { ++calls; }
@@ -73,18 +73,26 @@ struct World {
             GameObject& go = engine->createObject("body");
             go.transform().setPosition(glm::vec3(x, groundAt(x, z) + uniform(1, 6), z));
             switch (i % 3) {
-            case 0: go.addComponent<BoxCollider>().size = glm::vec3(uniform(0.4f, 1.2f)); break;
-            case 1: go.addComponent<SphereCollider>().radius = uniform(0.2f, 0.6f); break;
-            default: go.addComponent<CapsuleCollider>().radius = 0.3f; break;
+            case 0:
+                go.addComponent<BoxCollider>().size = glm::vec3(uniform(0.4f, 1.2f));
+                break;
+            case 1:
+                go.addComponent<SphereCollider>().radius = uniform(0.2f, 0.6f);
+                break;
+            default:
+                go.addComponent<CapsuleCollider>().radius = 0.3f;
+                break;
             }
             bodies.push_back(&go.addComponent<Rigidbody>());
         }
-        for (int i = 0; i < 30; ++i) step(); // settle into resting and sliding contacts
+        for (int i = 0; i < 30; ++i)
+            step(); // settle into resting and sliding contacts
     }
 
     void step() {
         // Keep every body awake so each step simulates all 300.
-        for (Rigidbody* rb : bodies) rb->wakeUp();
+        for (Rigidbody* rb : bodies)
+            rb->wakeUp();
         engine->runFrame(engine->time().fixedDeltaTime);
     }
 };
@@ -92,9 +100,11 @@ struct World {
 void PhysicsStep300Bodies200Triggers(benchmark::State& state) {
     World w;
     PhysicsWorld& pw = w.engine->system<PhysicsWorld>();
-    for (auto _ : state) w.step();
+    for (auto _ : state)
+        w.step();
     int awake = 0;
-    for (Rigidbody* rb : w.bodies) awake += rb->isSleeping() ? 0 : 1;
+    for (Rigidbody* rb : w.bodies)
+        awake += rb->isSleeping() ? 0 : 1;
     state.counters["awake"] = awake;
     state.counters["triggerPairs"] = static_cast<double>(pw.triggerPairCount());
     state.counters["colliders"] = static_cast<double>(pw.colliderCount());
@@ -116,7 +126,8 @@ void TriggerDiff600Pairs(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         tracker.begin();
-        for (const auto& p : flip ? a : b) tracker.add(p);
+        for (const auto& p : flip ? a : b)
+            tracker.add(p);
         tracker.diff(entered, stayed, exited);
         benchmark::DoNotOptimize(entered.data());
         flip = !flip;
@@ -130,7 +141,8 @@ BENCHMARK(TriggerDiff600Pairs)->Unit(benchmark::kMicrosecond);
 void RaycastTerrain(benchmark::State& state) {
     World w(state.range(0) ? 300 : 0, state.range(0) ? 200 : 0);
     std::vector<glm::vec3> origins;
-    for (int i = 0; i < 1024; ++i) origins.emplace_back(w.uniform(-95, 95), 60.0f, w.uniform(-95, 95));
+    for (int i = 0; i < 1024; ++i)
+        origins.emplace_back(w.uniform(-95, 95), 60.0f, w.uniform(-95, 95));
     std::size_t i = 0;
     int hits = 0;
     for (auto _ : state) {

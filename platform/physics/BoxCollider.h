@@ -6,7 +6,7 @@ namespace talon {
 
 class BoxCollider : public Collider {
     TALON_COMPONENT(BoxCollider)
-public:
+  public:
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
 

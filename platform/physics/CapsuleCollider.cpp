@@ -20,9 +20,12 @@ ColliderShape CapsuleCollider::shape() const {
 std::string CapsuleCollider::shapeProblem() const {
     if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
         return "its center is not finite";
-    if (!std::isfinite(radius) || radius <= 0.0f) return logLine("its radius must be positive (got ", radius, ")");
-    if (!std::isfinite(height) || height < 0.0f) return logLine("its height must not be negative (got ", height, ")");
-    if (direction < 0 || direction > 2) return logLine("its direction must be 0, 1 or 2 (got ", direction, ")");
+    if (!std::isfinite(radius) || radius <= 0.0f)
+        return logLine("its radius must be positive (got ", radius, ")");
+    if (!std::isfinite(height) || height < 0.0f)
+        return logLine("its height must not be negative (got ", height, ")");
+    if (direction < 0 || direction > 2)
+        return logLine("its direction must be 0, 1 or 2 (got ", direction, ")");
     return {};
 }
 

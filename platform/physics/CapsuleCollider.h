@@ -7,7 +7,7 @@ namespace talon {
 
 class CapsuleCollider : public Collider {
     TALON_COMPONENT(CapsuleCollider)
-public:
+  public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
     float height = 2.0f;

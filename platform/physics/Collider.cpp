@@ -7,7 +7,9 @@
 
 namespace talon {
 
-std::string Collider::shapeProblem() const { return {}; }
+std::string Collider::shapeProblem() const {
+    return {};
+}
 
 Rigidbody* Collider::attachedRigidbody() const {
     if (dynamic_cast<const TerrainCollider*>(this)) return nullptr;
@@ -32,12 +34,16 @@ Bounds Collider::bounds() const {
     return Bounds{physics::toGlm(mn), physics::toGlm(mx)};
 }
 
-void Collider::onEnable() { Engine::current().system<PhysicsWorld>().addCollider(*this); }
+void Collider::onEnable() {
+    Engine::current().system<PhysicsWorld>().addCollider(*this);
+}
 
 void Collider::onDisable() {
     if (slot_) slot_->world->removeCollider(*this);
 }
 
-TALON_REGISTER(Collider) { r.field("isTrigger", &Collider::isTrigger); }
+TALON_REGISTER(Collider) {
+    r.field("isTrigger", &Collider::isTrigger);
+}
 
 } // namespace talon

@@ -21,7 +21,7 @@ class PhysicsWorld;
 namespace physics {
 struct ColliderSlot;
 struct Impl;
-}
+} // namespace physics
 
 // World-space axis-aligned box.
 struct Bounds {
@@ -43,17 +43,17 @@ struct ColliderShape {
     enum class Kind { Box, Sphere, Capsule, Terrain };
     Kind kind = Kind::Box;
     glm::vec3 center{0.0f};
-    glm::vec3 size{0.0f}; // box: full size
-    float radius = 0.0f;  // sphere, capsule
-    float height = 0.0f;  // capsule: end to end, caps included
-    int direction = 1;    // capsule axis: 0 X, 1 Y, 2 Z
+    glm::vec3 size{0.0f};       // box: full size
+    float radius = 0.0f;        // sphere, capsule
+    float height = 0.0f;        // capsule: end to end, caps included
+    int direction = 1;          // capsule axis: 0 X, 1 Y, 2 Z
     std::uint64_t revision = 0; // terrain: changes when the height data changes
     bool operator==(const ColliderShape&) const = default;
 };
 
 class Collider : public Component {
     TALON_COMPONENT(Collider)
-public:
+  public:
     // Reports overlaps through trigger callbacks instead of making contacts.
     bool isTrigger = false;
 
@@ -72,7 +72,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct physics::Impl;
     physics::ColliderSlot* slot_ = nullptr;

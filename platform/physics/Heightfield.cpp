@@ -59,12 +59,14 @@ Heightfield Heightfield::generate(int resolution, glm::vec2 size, float amplitud
 }
 
 std::string Heightfield::problem() const {
-    if (resolutionX_ < 2 || resolutionZ_ < 2 || resolutionX_ > kMaxResolution || resolutionZ_ > kMaxResolution)
+    if (resolutionX_ < 2 || resolutionZ_ < 2 || resolutionX_ > kMaxResolution ||
+        resolutionZ_ > kMaxResolution)
         return logLine("resolution ", resolutionX_, " x ", resolutionZ_, " is outside 2..", kMaxResolution);
     if (!std::isfinite(size_.x) || !std::isfinite(size_.y) || size_.x <= 0.0f || size_.y <= 0.0f)
         return logLine("size must be positive (got ", size_.x, ", ", size_.y, ")");
     std::size_t want = static_cast<std::size_t>(resolutionX_) * resolutionZ_;
-    if (heights_.size() != want) return logLine("it has ", heights_.size(), " heights; the grid needs ", want);
+    if (heights_.size() != want)
+        return logLine("it has ", heights_.size(), " heights; the grid needs ", want);
     for (float h : heights_)
         if (!std::isfinite(h)) return "a height is not finite";
     return {};
@@ -72,7 +74,8 @@ std::string Heightfield::problem() const {
 
 glm::vec2 Heightfield::spacing() const {
     if (resolutionX_ < 2 || resolutionZ_ < 2) return glm::vec2(0.0f);
-    return glm::vec2(size_.x / static_cast<float>(resolutionX_ - 1), size_.y / static_cast<float>(resolutionZ_ - 1));
+    return glm::vec2(size_.x / static_cast<float>(resolutionX_ - 1),
+                     size_.y / static_cast<float>(resolutionZ_ - 1));
 }
 
 float Heightfield::sample(int ix, int iz) const {

@@ -11,7 +11,7 @@
 namespace talon {
 
 class Heightfield {
-public:
+  public:
     Heightfield() = default;
     // heights: resolutionX * resolutionZ values, row by row along X (index iz * resolutionX + ix).
     Heightfield(int resolutionX, int resolutionZ, glm::vec2 size, std::vector<float> heights);
@@ -38,7 +38,7 @@ public:
     float heightAt(float x, float z) const;
     glm::vec3 normalAt(float x, float z) const;
 
-private:
+  private:
     int resolutionX_ = 0;
     int resolutionZ_ = 0;
     glm::vec2 size_{0.0f};

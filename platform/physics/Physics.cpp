@@ -13,18 +13,22 @@ PhysicsWorld* worldOrNull() {
 }
 } // namespace
 
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
-Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+Rigidbody* RaycastHit::rigidbody() const {
+    return collider ? collider->attachedRigidbody() : nullptr;
+}
+Transform* RaycastHit::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
 
-std::optional<RaycastHit> Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                           unsigned layerMask, TriggerQuery triggers) {
+std::optional<RaycastHit> Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                           float maxDistance, unsigned layerMask, TriggerQuery triggers) {
     PhysicsWorld* w = worldOrNull();
     if (!w) return std::nullopt;
     return w->raycast(origin, direction, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                            unsigned layerMask, TriggerQuery triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, unsigned layerMask, TriggerQuery triggers) {
     PhysicsWorld* w = worldOrNull();
     if (!w) return {};
     return w->raycastAll(origin, direction, maxDistance, layerMask, triggers);

@@ -33,7 +33,7 @@ struct RaycastHit {
 enum class TriggerQuery { UseGlobal, Ignore, Collide };
 
 class Physics {
-public:
+  public:
     // Queries report trigger colliders unless this is false (or the query says otherwise).
     static inline bool queriesHitTriggers = true;
     static constexpr float Infinity = std::numeric_limits<float>::infinity();

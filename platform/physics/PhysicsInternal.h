@@ -34,7 +34,9 @@ struct ObjectTag {
     bool collides = true; // false for a body without colliders
 };
 
-inline ObjectTag* tagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
+inline ObjectTag* tagOf(const btCollisionObject* o) {
+    return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr;
+}
 
 struct ColliderSlot {
     Impl* world = nullptr;
@@ -64,6 +66,8 @@ struct ColliderSlot {
     bool dirty = true;
     bool faulted = false;
     bool inWorld = false;
+    std::string fault;      // the problem last reported
+    bool poseFault = false; // a move of the transform may put it right
 
     bool member() const { return body && !trigger && !terrain; }
     // In the Bullet world now.
@@ -99,11 +103,13 @@ struct BodySlot {
     bool inWorld = false;
     bool wasActive = false;
     bool massWarned = false;
+    std::string fault; // the problem last reported
 
     ColliderSlot* memberAt(int childIndex) const {
         if (shapeMembers.size() == 1 && childIndex <= 0) return shapeMembers[0];
-        return childIndex >= 0 && childIndex < static_cast<int>(shapeMembers.size()) ? shapeMembers[childIndex]
-                                                                                      : nullptr;
+        return childIndex >= 0 && childIndex < static_cast<int>(shapeMembers.size())
+                   ? shapeMembers[childIndex]
+                   : nullptr;
     }
 };
 
@@ -126,13 +132,13 @@ struct Delivery {
 };
 
 class PairFilter : public btOverlapFilterCallback {
-public:
+  public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
 // The trigger pass tests sleeping pairs too: a body at rest inside a volume stays in it.
 class Dispatcher : public btCollisionDispatcher {
-public:
+  public:
     using btCollisionDispatcher::btCollisionDispatcher;
     bool triggerPass = false;
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
@@ -206,7 +212,8 @@ struct Impl {
     // queries
     bool isIgnored(const ColliderSlot* a, const ColliderSlot* b) const {
         if (ignored.empty() || !a || !b) return false;
-        return ignored.count(a->id < b->id ? std::make_pair(a->id, b->id) : std::make_pair(b->id, a->id)) != 0;
+        return ignored.count(a->id < b->id ? std::make_pair(a->id, b->id) : std::make_pair(b->id, a->id)) !=
+               0;
     }
     btCollisionObject* objectOf(const ColliderSlot& s) const;
     btTransform worldPoseOf(const ColliderSlot& s) const;
@@ -215,9 +222,17 @@ struct Impl {
 };
 
 // glm <-> Bullet
-inline btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-inline btQuaternion toBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 toBt(const glm::vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline glm::vec3 toGlm(const btVector3& v) {
+    return glm::vec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion toBt(const glm::quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline glm::quat toGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
 
 } // namespace talon::physics

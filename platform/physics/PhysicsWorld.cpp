@@ -20,11 +20,15 @@ namespace {
 
 constexpr float kRayLimit = 1.0e6f;
 
-bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 bool finite(const glm::quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
-bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool finite(const btVector3& v) {
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 std::string poseProblem(const Transform& t, bool withScale) {
     if (!finite(t.position()) || !finite(t.rotation())) return "its transform is not finite";
@@ -36,7 +40,9 @@ std::string poseProblem(const Transform& t, bool withScale) {
     return {};
 }
 
-btTransform poseOf(const Transform& t) { return btTransform(toBt(t.rotation()), toBt(t.position())); }
+btTransform poseOf(const Transform& t) {
+    return btTransform(toBt(t.rotation()), toBt(t.position()));
+}
 
 bool nearlyIdentity(const btTransform& t) {
     return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1.0f) < 1e-7f;
@@ -48,8 +54,12 @@ bool sameTransform(const btTransform& a, const btTransform& b) {
 }
 
 // Equal, counting NaN as equal to NaN, so a bad value does not look like a new one each step.
-bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-bool same(const glm::vec3& a, const glm::vec3& b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); }
+bool same(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+bool same(const glm::vec3& a, const glm::vec3& b) {
+    return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
 bool sameShape(const ColliderShape& a, const ColliderShape& b) {
     return a.kind == b.kind && same(a.center, b.center) && same(a.size, b.size) && same(a.radius, b.radius) &&
            same(a.height, b.height) && a.direction == b.direction && a.revision == b.revision;
@@ -96,7 +106,8 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 
 struct OverlapResult : btManifoldResult {
     bool hit = false;
-    OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+    OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+        : btManifoldResult(a, b) {}
     void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
         if (depth <= 0.0f) hit = true;
     }
@@ -115,7 +126,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     ObjectTag* a = tagOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     ObjectTag* b = tagOf(static_cast<btCollisionObject*>(p1->m_clientObject));
     if (!a || !b || !a->collides || !b->collides) return false;
-    if (!a->body && !b->body) return false;         // two static colliders never meet
+    if (!a->body && !b->body) return false;          // two static colliders never meet
     if (a->body && a->body == b->body) return false; // parts of one body
     if (!a->trigger && !b->trigger && !a->dynamic && !b->dynamic) return false; // nothing to push
     return true;
@@ -130,7 +141,8 @@ Impl::Impl(PhysicsWorld& o) : owner(o) {
     broadphase = std::make_unique<btDbvtBroadphase>();
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      config.get());
     world->setForceUpdateAllAabbs(false);
     world->setGravity(toBt(gravity));
     gCompoundChildShapePairCallback = &childPairAllowed;
@@ -261,17 +273,22 @@ void Impl::takeOut(BodySlot& b) {
     if (finite(mn) && finite(mx)) wakeAround(mn, mx);
 }
 
+// Each problem is reported once, when it appears; the same one again stays quiet.
 void Impl::faultCollider(ColliderSlot& s, const std::string& why) {
-    if (!s.faulted) Log::warning(logLine("Physics: ", describe(*s.collider), " is left out of the simulation: ", why));
+    if (!s.faulted || s.fault != why)
+        Log::warning(logLine("Physics: ", describe(*s.collider), " is left out of the simulation: ", why));
     s.faulted = true;
+    s.fault = why;
     s.shape.reset();
     s.field.reset();
 }
 
 void Impl::faultBody(BodySlot& b, const std::string& why) {
-    if (!b.faulted) Log::warning(logLine("Physics: ", describe(*b.rb), " is left out of the simulation: ", why));
+    if (!b.faulted || b.fault != why)
+        Log::warning(logLine("Physics: ", describe(*b.rb), " is left out of the simulation: ", why));
     takeOut(b);
     b.faulted = true;
+    b.fault = why;
 }
 
 btTransform Impl::colliderPose(const ColliderSlot& s) const {
@@ -309,15 +326,16 @@ std::unique_ptr<btCollisionShape> buildShape(ColliderSlot& s) {
         auto* terrain = static_cast<TerrainCollider*>(s.collider);
         s.field = terrain->sharedHeightfield();
         const Heightfield& f = *s.field;
-        auto shape = std::make_unique<btHeightfieldTerrainShape>(f.resolutionX(), f.resolutionZ(), f.heights().data(),
-                                                                 f.minHeight(), f.maxHeight(), 1, false);
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(
+            f.resolutionX(), f.resolutionZ(), f.heights().data(), f.minHeight(), f.maxHeight(), 1, false);
         glm::vec2 spacing = f.spacing();
         shape->setLocalScaling(btVector3(spacing.x * sc.x, sc.y, spacing.y * sc.z));
         shape->buildAccelerator();
         // A contact margin keeps resting bodies out of the slow penetration path
         // (a third faster with 300 bodies); rays still meet the exact surface.
         shape->setMargin(0.04f);
-        s.terrainPivot = glm::vec3(f.size().x * 0.5f, (f.minHeight() + f.maxHeight()) * 0.5f, f.size().y * 0.5f);
+        s.terrainPivot =
+            glm::vec3(f.size().x * 0.5f, (f.minHeight() + f.maxHeight()) * 0.5f, f.size().y * 0.5f);
         return shape;
     }
     }
@@ -345,6 +363,7 @@ void Impl::rebuildCollider(ColliderSlot& s) {
     s.shape.reset();
     s.field.reset();
     std::string problem = c.shapeProblem();
+    s.poseFault = problem.empty();
     if (problem.empty()) problem = poseProblem(t, true);
     if (!problem.empty()) {
         faultCollider(s, problem);
@@ -383,6 +402,7 @@ void Impl::rebuildCollider(ColliderSlot& s) {
 void Impl::syncStandalonePose(ColliderSlot& s) {
     if (!finite(s.collider->transform().position()) || !finite(s.collider->transform().rotation())) {
         takeOut(s);
+        s.poseFault = true;
         faultCollider(s, "its transform is not finite");
         return;
     }
@@ -434,7 +454,8 @@ void Impl::rebuildBody(BodySlot& b) {
         shape = direct->shape.get();
     } else {
         b.compound = std::make_unique<btCompoundShape>(b.shapeMembers.size() > 8);
-        for (ColliderSlot* m : b.shapeMembers) b.compound->addChildShape(m->childLocal, m->shape.get());
+        for (ColliderSlot* m : b.shapeMembers)
+            b.compound->addChildShape(m->childLocal, m->shape.get());
         shape = b.compound.get();
     }
 
@@ -443,7 +464,8 @@ void Impl::rebuildBody(BodySlot& b) {
     float mass = rb.mass;
     if (!rb.isKinematic && (!std::isfinite(mass) || mass <= 0.0f)) {
         if (!b.massWarned)
-            Log::warning(logLine("Physics: ", describe(rb), " has mass ", mass, "; it is simulated with 0.001"));
+            Log::warning(
+                logLine("Physics: ", describe(rb), " has mass ", mass, "; it is simulated with 0.001"));
         b.massWarned = true;
         mass = 0.001f;
     }
@@ -459,7 +481,8 @@ void Impl::rebuildBody(BodySlot& b) {
     }
     btRigidBody& body = *b.body;
     body.updateInertiaTensor();
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (rb.isKinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body.setCollisionFlags(flags);
     body.setWorldTransform(pose);
@@ -518,7 +541,8 @@ void Impl::applySettings(BodySlot& b, bool force) {
         b.constraints = rb.constraints;
         int c = rb.constraints;
         using namespace RigidbodyConstraints;
-        body.setLinearFactor(btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
+        body.setLinearFactor(
+            btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
         btVector3 af(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1);
         body.setAngularFactor(af);
         body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
@@ -531,9 +555,11 @@ void Impl::applyPendingMotion(BodySlot& b) {
     Rigidbody& rb = *b.rb;
     glm::vec3 f = rb.pendingForce_, tq = rb.pendingTorque_, dv = rb.pendingVelocityChange_,
               dw = rb.pendingAngularChange_;
-    rb.pendingForce_ = rb.pendingTorque_ = rb.pendingVelocityChange_ = rb.pendingAngularChange_ = glm::vec3(0.0f);
+    rb.pendingForce_ = rb.pendingTorque_ = rb.pendingVelocityChange_ = rb.pendingAngularChange_ =
+        glm::vec3(0.0f);
     if (!b.inWorld || b.isKinematic) return;
-    if (f == glm::vec3(0.0f) && tq == glm::vec3(0.0f) && dv == glm::vec3(0.0f) && dw == glm::vec3(0.0f)) return;
+    if (f == glm::vec3(0.0f) && tq == glm::vec3(0.0f) && dv == glm::vec3(0.0f) && dw == glm::vec3(0.0f))
+        return;
     if (!finite(f) || !finite(tq) || !finite(dv) || !finite(dw)) {
         faultBody(b, "a force on it is not finite");
         return;
@@ -586,7 +612,7 @@ void Impl::syncCollider(ColliderSlot& s, bool rehome) {
     }
     if (!s.dirty && (c.isTrigger != s.trigger || !sameShape(c.shape(), s.applied))) s.dirty = true;
     if (!s.dirty && moved && !same(t.lossyScale(), s.appliedScale)) s.dirty = true;
-    if (s.dirty || (moved && s.faulted)) {
+    if (s.dirty || (moved && s.faulted && s.poseFault)) {
         rebuildCollider(s);
     } else if (moved) {
         if (s.memberOf)
@@ -655,8 +681,10 @@ void Impl::sync() {
     pending = false;
     bool rehome = rehomeAll;
     rehomeAll = false;
-    for (std::size_t i = 0; i < colliders.size(); ++i) syncCollider(*colliders[i], rehome);
-    for (std::size_t i = 0; i < bodies.size(); ++i) syncBody(*bodies[i]);
+    for (std::size_t i = 0; i < colliders.size(); ++i)
+        syncCollider(*colliders[i], rehome);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        syncBody(*bodies[i]);
 }
 
 void Impl::writeBack() {
@@ -668,7 +696,8 @@ void Impl::writeBack() {
         const btTransform& w = body.getWorldTransform();
         glm::vec3 p = toGlm(w.getOrigin());
         glm::quat q = toGlm(w.getRotation());
-        if (!finite(p) || !finite(q) || !finite(body.getLinearVelocity()) || !finite(body.getAngularVelocity())) {
+        if (!finite(p) || !finite(q) || !finite(body.getLinearVelocity()) ||
+            !finite(body.getAngularVelocity())) {
             faultBody(b, "its motion is not finite");
             continue;
         }
@@ -680,14 +709,16 @@ void Impl::writeBack() {
         t.setPosition(p);
         t.setRotation(q);
         b.syncedVersion = t.version();
-        for (ColliderSlot* m : b.members) m->syncedVersion = m->collider->transform().version();
+        for (ColliderSlot* m : b.members)
+            m->syncedVersion = m->collider->transform().version();
     }
 }
 
 namespace {
 
 // Closest points of two segments p1-q1 and p2-q2: the squared distance between them.
-float segmentSegmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2, const btVector3& q2) {
+float segmentSegmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2,
+                              const btVector3& q2) {
     btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
     float a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
     float s = 0.0f, t = 0.0f;
@@ -781,8 +812,8 @@ bool asSegment(const btCollisionShape* s, const btTransform& t, Segment& out) {
 }
 
 // Exact tests for the common primitive pairs; empty for the rest.
-std::optional<bool> primitiveOverlap(const btCollisionShape* sa, const btTransform& ta, const btCollisionShape* sb,
-                                     const btTransform& tb) {
+std::optional<bool> primitiveOverlap(const btCollisionShape* sa, const btTransform& ta,
+                                     const btCollisionShape* sb, const btTransform& tb) {
     Segment ga, gb;
     bool segA = asSegment(sa, ta, ga), segB = asSegment(sb, tb, gb);
     bool boxA = sa->getShapeType() == BOX_SHAPE_PROXYTYPE, boxB = sb->getShapeType() == BOX_SHAPE_PROXYTYPE;
@@ -817,13 +848,13 @@ bool Impl::overlapping(const btCollisionObject* oa, const btCollisionShape* sa, 
 }
 
 namespace {
-template <typename Fn>
-void forEachShape(ObjectTag* tag, const btCollisionObject* o, Fn&& fn) {
+template <typename Fn> void forEachShape(ObjectTag* tag, const btCollisionObject* o, Fn&& fn) {
     if (!tag->isBody || tag->collider) {
         fn(tag->collider, o->getCollisionShape(), o->getWorldTransform());
         return;
     }
-    for (ColliderSlot* m : tag->body->shapeMembers) fn(m, m->shape.get(), o->getWorldTransform() * m->childLocal);
+    for (ColliderSlot* m : tag->body->shapeMembers)
+        fn(m, m->shape.get(), o->getWorldTransform() * m->childLocal);
 }
 } // namespace
 
@@ -861,9 +892,15 @@ namespace {
 
 void call(Delivery::Kind kind, Behaviour& b, Collider& other) {
     switch (kind) {
-    case Delivery::Enter: b.onTriggerEnter(other); break;
-    case Delivery::Stay: b.onTriggerStay(other); break;
-    case Delivery::Exit: b.onTriggerExit(other); break;
+    case Delivery::Enter:
+        b.onTriggerEnter(other);
+        break;
+    case Delivery::Stay:
+        b.onTriggerStay(other);
+        break;
+    case Delivery::Exit:
+        b.onTriggerExit(other);
+        break;
     }
 }
 
@@ -902,9 +939,11 @@ void Impl::deliver() {
     auto push = [&](Delivery::Kind k, const TriggerTracker::Pair& p) {
         ColliderSlot* a = byReg[p.first];
         ColliderSlot* b = byReg[p.second];
-        list.push_back(Delivery{k, Ref<Collider>(a->collider), Ref<Collider>(b->collider), p.first, p.second});
+        list.push_back(
+            Delivery{k, Ref<Collider>(a->collider), Ref<Collider>(b->collider), p.first, p.second});
     };
-    for (const auto& p : entered) push(Delivery::Enter, p);
+    for (const auto& p : entered)
+        push(Delivery::Enter, p);
     // Stays of new and lasting pairs, in key order.
     std::size_t i = 0, j = 0;
     while (i < entered.size() || j < stayed.size()) {
@@ -987,7 +1026,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     std::optional<Found> best;
     std::vector<Found> found;
 
-    RayCallback(unsigned m, bool triggers, bool everything) : mask(m), hitTriggers(triggers), all(everything) {
+    RayCallback(unsigned m, bool triggers, bool everything)
+        : mask(m), hitTriggers(triggers), all(everything) {
         m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
@@ -1007,10 +1047,12 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         ObjectTag* t = tagOf(r.m_collisionObject);
         ColliderSlot* s = t ? t->collider : nullptr;
-        if (t && !s && t->isBody) s = t->body->memberAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+        if (t && !s && t->isBody)
+            s = t->body->memberAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
         if (!accepts(s)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         Found f{s, static_cast<float>(r.m_hitFraction), n};
         if (all) {
             auto it = std::find_if(found.begin(), found.end(), [&](const Found& e) { return e.slot == s; });
@@ -1028,7 +1070,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
 };
 
 // The part of [0, length] that lies inside the box, if any.
-bool clipToBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& mn, const glm::vec3& mx, float& length) {
+bool clipToBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& mn, const glm::vec3& mx,
+               float& length) {
     float t0 = 0.0f, t1 = length;
     for (int i = 0; i < 3; ++i) {
         if (std::abs(d[i]) < 1e-12f) {
@@ -1055,7 +1098,9 @@ using physics::Impl;
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::fixedStep(float dt) { impl_->step(dt); }
+void PhysicsWorld::fixedStep(float dt) {
+    impl_->step(dt);
+}
 
 void PhysicsWorld::componentRemoved(Component& c) {
     if (!dynamic_cast<Collider*>(&c) || impl_->ignored.empty()) return;
@@ -1063,7 +1108,9 @@ void PhysicsWorld::componentRemoved(Component& c) {
     std::erase_if(impl_->ignored, [id](const auto& p) { return p.first == id || p.second == id; });
 }
 
-glm::vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+glm::vec3 PhysicsWorld::gravity() const {
+    return impl_->gravity;
+}
 void PhysicsWorld::setGravity(const glm::vec3& g) {
     if (!physics::finite(g)) {
         Log::warning("Physics: gravity must be finite; kept as it was");
@@ -1074,25 +1121,47 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
     for (auto& b : impl_->bodies)
         if (b->inWorld && b->useGravity) b->body->activate(true);
 }
-float PhysicsWorld::floorY() const { return impl_->floorY; }
-void PhysicsWorld::setFloorY(float y) { impl_->floorY = y; }
+float PhysicsWorld::floorY() const {
+    return impl_->floorY;
+}
+void PhysicsWorld::setFloorY(float y) {
+    impl_->floorY = y;
+}
 
-void PhysicsWorld::addCollider(Collider& c) { impl_->addCollider(c); }
-void PhysicsWorld::removeCollider(Collider& c) { impl_->removeCollider(c); }
-void PhysicsWorld::addBody(Rigidbody& b) { impl_->addBody(b); }
-void PhysicsWorld::removeBody(Rigidbody& b) { impl_->removeBody(b); }
+void PhysicsWorld::addCollider(Collider& c) {
+    impl_->addCollider(c);
+}
+void PhysicsWorld::removeCollider(Collider& c) {
+    impl_->removeCollider(c);
+}
+void PhysicsWorld::addBody(Rigidbody& b) {
+    impl_->addBody(b);
+}
+void PhysicsWorld::removeBody(Rigidbody& b) {
+    impl_->removeBody(b);
+}
 
-void PhysicsWorld::syncTransforms() { impl_->sync(); }
+void PhysicsWorld::syncTransforms() {
+    impl_->sync();
+}
 
-std::size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
-std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
-std::size_t PhysicsWorld::triggerPairCount() const { return impl_->tracker.previous().size(); }
-std::uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+std::size_t PhysicsWorld::colliderCount() const {
+    return impl_->colliders.size();
+}
+std::size_t PhysicsWorld::bodyCount() const {
+    return impl_->bodies.size();
+}
+std::size_t PhysicsWorld::triggerPairCount() const {
+    return impl_->tracker.previous().size();
+}
+std::uint64_t PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
 
 namespace {
 
-std::vector<RaycastHit> runRay(Impl& w, const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                               unsigned mask, TriggerQuery triggers, bool all) {
+std::vector<RaycastHit> runRay(Impl& w, const glm::vec3& origin, const glm::vec3& direction,
+                               float maxDistance, unsigned mask, TriggerQuery triggers, bool all) {
     using namespace physics;
     w.flushPending();
     if (w.colliders.empty() || !finite(origin) || !finite(direction) || std::isnan(maxDistance) ||
@@ -1107,7 +1176,8 @@ std::vector<RaycastHit> runRay(Impl& w, const glm::vec3& origin, const glm::vec3
     float length = std::min(maxDistance, kRayLimit);
     if (!clipToBox(origin, d, toGlm(mn) - glm::vec3(1.0f), toGlm(mx) + glm::vec3(1.0f), length)) return {};
     if (length <= 0.0f) return {};
-    bool hitTriggers = triggers == TriggerQuery::UseGlobal ? Physics::queriesHitTriggers : triggers == TriggerQuery::Collide;
+    bool hitTriggers =
+        triggers == TriggerQuery::UseGlobal ? Physics::queriesHitTriggers : triggers == TriggerQuery::Collide;
     RayCallback cb(mask, hitTriggers, all);
     btVector3 from = toBt(origin);
     btVector3 to = toBt(origin + d * length);
@@ -1127,9 +1197,11 @@ std::vector<RaycastHit> runRay(Impl& w, const glm::vec3& origin, const glm::vec3
     };
     std::vector<RaycastHit> out;
     if (all) {
-        std::sort(cb.found.begin(), cb.found.end(),
-                  [](const RayCallback::Found& a, const RayCallback::Found& b) { return a.fraction < b.fraction; });
-        for (const auto& f : cb.found) out.push_back(toHit(f));
+        std::sort(
+            cb.found.begin(), cb.found.end(),
+            [](const RayCallback::Found& a, const RayCallback::Found& b) { return a.fraction < b.fraction; });
+        for (const auto& f : cb.found)
+            out.push_back(toHit(f));
     } else if (cb.best) {
         out.push_back(toHit(*cb.best));
     }
@@ -1138,15 +1210,17 @@ std::vector<RaycastHit> runRay(Impl& w, const glm::vec3& origin, const glm::vec3
 
 } // namespace
 
-std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                                unsigned layerMask, TriggerQuery triggers) {
+std::optional<RaycastHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                                float maxDistance, unsigned layerMask,
+                                                TriggerQuery triggers) {
     auto hits = runRay(*impl_, origin, direction, maxDistance, layerMask, triggers, false);
     if (hits.empty()) return std::nullopt;
     return hits.front();
 }
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const glm::vec3& origin, const glm::vec3& direction,
-                                                 float maxDistance, unsigned layerMask, TriggerQuery triggers) {
+                                                 float maxDistance, unsigned layerMask,
+                                                 TriggerQuery triggers) {
     return runRay(*impl_, origin, direction, maxDistance, layerMask, triggers, true);
 }
 
@@ -1171,7 +1245,8 @@ void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
         // Drop contacts already made between them.
         if (oa && ob && oa != ob && oa->getBroadphaseHandle() && ob->getBroadphaseHandle()) {
             btOverlappingPairCache* cache = w.broadphase->getOverlappingPairCache();
-            if (btBroadphasePair* pair = cache->findPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle()))
+            if (btBroadphasePair* pair =
+                    cache->findPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle()))
                 cache->cleanOverlappingPair(*pair, w.dispatcher.get());
         }
     } else {

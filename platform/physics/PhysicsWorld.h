@@ -41,7 +41,7 @@ struct Impl;
 }
 
 class PhysicsWorld final : public EngineSystem {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld() override;
 
@@ -65,8 +65,8 @@ public:
     void syncTransforms();
 
     // For tests and tools.
-    std::size_t colliderCount() const;  // registered colliders
-    std::size_t bodyCount() const;      // registered bodies
+    std::size_t colliderCount() const;    // registered colliders
+    std::size_t bodyCount() const;        // registered bodies
     std::size_t triggerPairCount() const; // pairs overlapping after the last step
     std::uint64_t stepCount() const;
 
@@ -77,7 +77,7 @@ public:
     void removeBody(Rigidbody& b);
     physics::Impl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<physics::Impl> impl_;
 };
 

@@ -12,9 +12,13 @@ using physics::toBt;
 using physics::toGlm;
 
 namespace {
-bool finiteVec(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finiteVec(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-btRigidBody* simulated(physics::BodySlot* s) { return s && s->inWorld ? s->body.get() : nullptr; }
+btRigidBody* simulated(physics::BodySlot* s) {
+    return s && s->inWorld ? s->body.get() : nullptr;
+}
 } // namespace
 
 glm::vec3 Rigidbody::velocity() const {
@@ -64,23 +68,36 @@ void Rigidbody::setFreezeRotation(bool freeze) {
 void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
     float m = std::isfinite(mass) && mass > 0.0f ? mass : 0.001f;
     switch (mode) {
-    case ForceMode::Force: pendingForce_ += f; break;
-    case ForceMode::Acceleration: pendingForce_ += f * m; break;
-    case ForceMode::Impulse: pendingVelocityChange_ += f / m; break;
-    case ForceMode::VelocityChange: pendingVelocityChange_ += f; break;
+    case ForceMode::Force:
+        pendingForce_ += f;
+        break;
+    case ForceMode::Acceleration:
+        pendingForce_ += f * m;
+        break;
+    case ForceMode::Impulse:
+        pendingVelocityChange_ += f / m;
+        break;
+    case ForceMode::VelocityChange:
+        pendingVelocityChange_ += f;
+        break;
     }
 }
 
 void Rigidbody::addTorque(const glm::vec3& t, ForceMode mode) {
     btRigidBody* b = simulated(slot_);
     switch (mode) {
-    case ForceMode::Force: pendingTorque_ += t; break;
-    case ForceMode::Acceleration: pendingTorque_ += t * (std::isfinite(mass) && mass > 0.0f ? mass : 0.001f); break;
-    case ForceMode::Impulse:
-        if (b)
-            pendingAngularChange_ += toGlm(b->getInvInertiaTensorWorld() * toBt(t));
+    case ForceMode::Force:
+        pendingTorque_ += t;
         break;
-    case ForceMode::VelocityChange: pendingAngularChange_ += t; break;
+    case ForceMode::Acceleration:
+        pendingTorque_ += t * (std::isfinite(mass) && mass > 0.0f ? mass : 0.001f);
+        break;
+    case ForceMode::Impulse:
+        if (b) pendingAngularChange_ += toGlm(b->getInvInertiaTensorWorld() * toBt(t));
+        break;
+    case ForceMode::VelocityChange:
+        pendingAngularChange_ += t;
+        break;
     }
 }
 
@@ -114,7 +131,9 @@ bool Rigidbody::inSimulation() const {
     return slot_ && slot_->inWorld;
 }
 
-void Rigidbody::onEnable() { Engine::current().system<PhysicsWorld>().addBody(*this); }
+void Rigidbody::onEnable() {
+    Engine::current().system<PhysicsWorld>().addBody(*this);
+}
 void Rigidbody::onDisable() {
     if (slot_) slot_->world->removeBody(*this);
 }

@@ -19,7 +19,7 @@ class PhysicsWorld;
 namespace physics {
 struct BodySlot;
 struct Impl;
-}
+} // namespace physics
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
@@ -39,10 +39,10 @@ constexpr int FreezeAll = FreezePosition | FreezeRotation;
 
 class Rigidbody : public Component {
     TALON_COMPONENT(Rigidbody)
-public:
+  public:
     // Settings; changes apply at the next physics step.
     float mass = 1.0f;
-    float drag = 0.0f;        // linear: velocity loses drag * velocity per second
+    float drag = 0.0f; // linear: velocity loses drag * velocity per second
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
@@ -76,7 +76,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct physics::Impl;
     physics::BodySlot* slot_ = nullptr;

@@ -6,7 +6,7 @@ namespace talon {
 
 class SphereCollider : public Collider {
     TALON_COMPONENT(SphereCollider)
-public:
+  public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
 

@@ -12,14 +12,16 @@ void TerrainCollider::build() const {
     if (!heights.empty())
         field_ = std::make_shared<const Heightfield>(resolution, resolution, size, heights);
     else
-        field_ = std::make_shared<const Heightfield>(
-            Heightfield::generate(resolution, size, amplitude, featureSize, static_cast<std::uint32_t>(seed)));
+        field_ = std::make_shared<const Heightfield>(Heightfield::generate(
+            resolution, size, amplitude, featureSize, static_cast<std::uint32_t>(seed)));
     built_ = inputs();
     forceRebuild_ = false;
     ++revision_;
 }
 
-const Heightfield& TerrainCollider::heightfield() const { return *sharedHeightfield(); }
+const Heightfield& TerrainCollider::heightfield() const {
+    return *sharedHeightfield();
+}
 
 std::shared_ptr<const Heightfield> TerrainCollider::sharedHeightfield() const {
     if (!field_ || forceRebuild_ || !(inputs() == built_)) build();
@@ -36,7 +38,9 @@ void TerrainCollider::setHeightfield(const Heightfield& field) {
     ++revision_;
 }
 
-void TerrainCollider::refresh() { forceRebuild_ = true; }
+void TerrainCollider::refresh() {
+    forceRebuild_ = true;
+}
 
 ColliderShape TerrainCollider::shape() const {
     sharedHeightfield();
@@ -46,7 +50,9 @@ ColliderShape TerrainCollider::shape() const {
     return s;
 }
 
-std::string TerrainCollider::shapeProblem() const { return heightfield().problem(); }
+std::string TerrainCollider::shapeProblem() const {
+    return heightfield().problem();
+}
 
 TALON_REGISTER(TerrainCollider) {
     r.base<Collider>();

@@ -17,7 +17,7 @@ namespace talon {
 
 class TerrainCollider : public Collider {
     TALON_COMPONENT(TerrainCollider)
-public:
+  public:
     int resolution = 65;
     glm::vec2 size{64.0f, 64.0f};
     std::vector<float> heights;
@@ -37,7 +37,7 @@ public:
     ColliderShape shape() const override;
     std::string shapeProblem() const override;
 
-private:
+  private:
     struct Inputs {
         int resolution = 0;
         glm::vec2 size{0.0f};

@@ -5,7 +5,8 @@
 
 namespace talon {
 
-TriggerTracker::Pair TriggerTracker::makePair(std::uint32_t trigger, std::uint32_t other, bool otherIsTrigger) {
+TriggerTracker::Pair TriggerTracker::makePair(std::uint32_t trigger, std::uint32_t other,
+                                              bool otherIsTrigger) {
     if (otherIsTrigger && other < trigger) std::swap(trigger, other);
     std::uint32_t lo = std::min(trigger, other), hi = std::max(trigger, other);
     return Pair{(static_cast<std::uint64_t>(lo) << 32) | hi, trigger, other};
@@ -17,7 +18,8 @@ void TriggerTracker::diff(std::vector<Pair>& entered, std::vector<Pair>& stayed,
     exited.clear();
     auto byKey = [](const Pair& a, const Pair& b) { return a.key < b.key; };
     std::sort(current_.begin(), current_.end(), byKey);
-    current_.erase(std::unique(current_.begin(), current_.end(), [](const Pair& a, const Pair& b) { return a.key == b.key; }),
+    current_.erase(std::unique(current_.begin(), current_.end(),
+                               [](const Pair& a, const Pair& b) { return a.key == b.key; }),
                    current_.end());
     std::size_t i = 0, j = 0;
     while (i < previous_.size() || j < current_.size()) {

@@ -8,10 +8,10 @@
 namespace talon {
 
 class TriggerTracker {
-public:
+  public:
     struct Pair {
-        std::uint64_t key; // both numbers, smaller first: the identity of the pair
-        std::uint32_t first;  // the trigger side (the smaller number when both are triggers)
+        std::uint64_t key;   // both numbers, smaller first: the identity of the pair
+        std::uint32_t first; // the trigger side (the smaller number when both are triggers)
         std::uint32_t second;
     };
     static Pair makePair(std::uint32_t trigger, std::uint32_t other, bool otherIsTrigger);
@@ -25,17 +25,14 @@ public:
     void diff(std::vector<Pair>& entered, std::vector<Pair>& stayed, std::vector<Pair>& exited);
 
     // Drops pairs from the previous step so they end without a leave.
-    template <typename Pred>
-    void forgetIf(Pred pred) {
-        std::erase_if(previous_, pred);
-    }
+    template <typename Pred> void forgetIf(Pred pred) { std::erase_if(previous_, pred); }
     const std::vector<Pair>& previous() const { return previous_; }
     void clear() {
         current_.clear();
         previous_.clear();
     }
 
-private:
+  private:
     std::vector<Pair> current_;
     std::vector<Pair> previous_;
 };

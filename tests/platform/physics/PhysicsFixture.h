@@ -21,7 +21,7 @@ namespace talon::testing {
 // Writes every trigger call it gets as "<own object>:<kind>:<other object>@<step>".
 class TriggerLog : public Behaviour {
     TALON_COMPONENT(TriggerLog)
-public:
+  public:
     std::vector<std::string>* journal = nullptr;
     std::function<void(Collider&)> onEnter;
     int enters = 0, stays = 0, exits = 0;
@@ -54,13 +54,16 @@ struct PhysicsTest : ::testing::Test {
 
     // One physics step per frame.
     void steps(int n) {
-        for (int i = 0; i < n; ++i) engine.runFrame(engine.time().fixedDeltaTime);
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(engine.time().fixedDeltaTime);
     }
     PhysicsWorld& world() { return engine.system<PhysicsWorld>(); }
 
-    GameObject& object(const std::string& name, glm::vec3 position = glm::vec3(0.0f), Transform* parent = nullptr) {
+    // position is local to the parent, if any.
+    GameObject& object(const std::string& name, glm::vec3 position = glm::vec3(0.0f),
+                       Transform* parent = nullptr) {
         GameObject& go = engine.createObject(name, parent);
-        go.transform().setPosition(position);
+        go.transform().setLocalPosition(position);
         return go;
     }
     BoxCollider& box(GameObject& go, glm::vec3 size = glm::vec3(1.0f), bool trigger = false) {

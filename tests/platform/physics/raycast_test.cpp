@@ -10,8 +10,8 @@ namespace {
 struct RaycastTest : PhysicsTest {};
 
 void expectNear(const glm::vec3& a, const glm::vec3& b, float tol) {
-    EXPECT_LT(glm::length(a - b), tol) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                       << b.y << ", " << b.z << ")";
+    EXPECT_LT(glm::length(a - b), tol)
+        << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 } // namespace
@@ -86,7 +86,8 @@ TEST_F(RaycastTest, LayersAndTriggersFilterHits) {
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider.get(), &wallBox);
 
-    hit = Physics::Raycast(glm::vec3(0), glm::vec3(1, 0, 0), Physics::Infinity, Layers::mask({"Ignore Raycast"}));
+    hit = Physics::Raycast(glm::vec3(0), glm::vec3(1, 0, 0), Physics::Infinity,
+                           Layers::mask({"Ignore Raycast"}));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->gameObject().name(), "glass");
 
@@ -113,7 +114,8 @@ TEST_F(RaycastTest, RayNamesThePartOfABodyItHits) {
     hit = Physics::Raycast(glm::vec3(0, 5, 0), glm::vec3(0, -1, 0));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider.get(), &torso);
-    hit = Physics::Raycast(glm::vec3(2, 5, 0), glm::vec3(0, -1, 0), Physics::Infinity, Layers::mask({"Default"}));
+    hit = Physics::Raycast(glm::vec3(2, 5, 0), glm::vec3(0, -1, 0), Physics::Infinity,
+                           Layers::mask({"Default"}));
     EXPECT_FALSE(hit) << "the head's layer is masked out, the torso is not below";
 
     // Starting inside a collider does not report it.
@@ -128,7 +130,8 @@ TEST_F(RaycastTest, RayMeetsTerrainAtItsHeight) {
         glm::vec3 origin;
         glm::vec3 scale;
     };
-    for (const Case& c : {Case{glm::vec3(-50, -3, -40), glm::vec3(1)}, Case{glm::vec3(10, 2, 5), glm::vec3(2, 0.5f, 1.5f)}}) {
+    for (const Case& c :
+         {Case{glm::vec3(-50, -3, -40), glm::vec3(1)}, Case{glm::vec3(10, 2, 5), glm::vec3(2, 0.5f, 1.5f)}}) {
         GameObject& ground = object("ground", c.origin);
         ground.transform().setLocalScale(c.scale);
         auto& terrain = ground.addComponent<TerrainCollider>();
@@ -155,9 +158,70 @@ TEST_F(RaycastTest, RayMeetsTerrainAtItsHeight) {
             }
         EXPECT_GT(checked, 150);
         // Endless ray from far above.
-        auto hit = Physics::Raycast(ground.transform().transformPoint(glm::vec3(50, 5000, 40)), glm::vec3(0, -1, 0));
+        auto hit =
+            Physics::Raycast(ground.transform().transformPoint(glm::vec3(50, 5000, 40)), glm::vec3(0, -1, 0));
         ASSERT_TRUE(hit);
         EXPECT_NEAR(hit->point.y, c.origin.y + c.scale.y * f.heightAt(50, 40), 5e-3f);
         engine.destroyImmediate(ground);
     }
+}
+
+// The transform's scale applies: boxes per axis, spheres and capsules by their widest axis.
+TEST_F(RaycastTest, ScaleAppliesToShapesAndBounds) {
+    GameObject& parent = object("parent", glm::vec3(0, 0, 10));
+    parent.transform().setLocalScale(glm::vec3(2, 1, 1));
+    GameObject& crate = object("crate", glm::vec3(0), &parent.transform());
+    crate.transform().setLocalScale(glm::vec3(1, 3, 1));
+    BoxCollider& b = box(crate);
+    b.center = glm::vec3(0.5f, 0, 0);
+    GameObject& ball = object("ball", glm::vec3(10, 0, 0));
+    ball.transform().setLocalScale(glm::vec3(1, 4, 2));
+    SphereCollider& s = sphere(ball, 0.5f);
+
+    Bounds bb = b.bounds();
+    expectNear(bb.min, glm::vec3(0, -1.5f, 9.5f), 1e-3f);
+    expectNear(bb.max, glm::vec3(2, 1.5f, 10.5f), 1e-3f);
+    auto hit = Physics::Raycast(glm::vec3(5, 0, 10), glm::vec3(-1, 0, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.get(), &b);
+    EXPECT_NEAR(hit->point.x, 2.0f, 1e-3f);
+    hit = Physics::Raycast(glm::vec3(10, 10, 0), glm::vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.get(), &s);
+    EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);
+
+    // A scale changed later applies from the next step.
+    crate.transform().setLocalScale(glm::vec3(1, 1, 1));
+    steps(1);
+    expectNear(b.bounds().max, glm::vec3(2, 0.5f, 10.5f), 1e-3f);
+}
+
+// Bad terrain data is reported once and collides with nothing; the grid says why.
+TEST_F(RaycastTest, BadTerrainIsLoggedOnceAndLeftOut) {
+    GameObject& ground = object("ground");
+    auto& terrain = ground.addComponent<TerrainCollider>();
+    terrain.resolution = 4;
+    terrain.size = glm::vec2(3.0f);
+    terrain.heights = {0, 0, 0, 0, 0, 0, 0, 0, 0}; // nine values for a 4 x 4 grid
+    steps(10);
+    EXPECT_EQ(Log::capture().count("the grid needs 16"), 1u);
+    EXPECT_FALSE(terrain.inSimulation());
+    EXPECT_FALSE(Physics::Raycast(glm::vec3(1, 5, 1), glm::vec3(0, -1, 0)));
+    EXPECT_FALSE(terrain.heightfield().valid());
+
+    // A new problem is a new report.
+    terrain.heights.assign(16, 1.0f);
+    terrain.heights[5] = NAN;
+    steps(10);
+    EXPECT_EQ(Log::capture().count("height is not finite"), 1u);
+    EXPECT_FALSE(terrain.inSimulation());
+    terrain.heights[5] = 1.0f;
+    steps(1);
+    EXPECT_FALSE(terrain.inSimulation()) << "edits to the values wait for refresh()";
+    terrain.refresh();
+    steps(1);
+    EXPECT_TRUE(terrain.inSimulation());
+    auto hit = Physics::Raycast(glm::vec3(1.5f, 5, 1.5f), glm::vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 1.0f, 1e-3f);
 }

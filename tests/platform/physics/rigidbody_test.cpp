@@ -117,10 +117,17 @@ TEST_F(RigidbodyTest, BadInputIsLoggedOnceAndKeptOut) {
         Rigidbody& badBody = body(bad);
         steps(5);
         switch (c.fault) {
-        case Fault::ZeroSizeBox: badBox.size = glm::vec3(1, 0, 1); break;
-        case Fault::NanVelocity: badBody.setVelocity(glm::vec3(NAN, 0, 0)); break;
-        case Fault::NanPosition: bad.transform().setPosition(glm::vec3(10, NAN, 0)); break;
-        case Fault::BelowFloor: break; // the floor is at -1000
+        case Fault::ZeroSizeBox:
+            badBox.size = glm::vec3(1, 0, 1);
+            break;
+        case Fault::NanVelocity:
+            badBody.setVelocity(glm::vec3(NAN, 0, 0));
+            break;
+        case Fault::NanPosition:
+            bad.transform().setPosition(glm::vec3(10, NAN, 0));
+            break;
+        case Fault::BelowFloor:
+            break; // the floor is at -1000
         }
         steps(45);
         EXPECT_EQ(Log::capture().count(c.line), 1u);
@@ -130,7 +137,8 @@ TEST_F(RigidbodyTest, BadInputIsLoggedOnceAndKeptOut) {
         EXPECT_NEAR(good.transform().position().x, 0.0f, 1e-5f);
         if (c.fault == Fault::ZeroSizeBox) {
             EXPECT_FALSE(badBox.inSimulation());
-            EXPECT_FALSE(Physics::Raycast(bad.transform().position() + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0)));
+            EXPECT_FALSE(
+                Physics::Raycast(bad.transform().position() + glm::vec3(0, 5, 0), glm::vec3(0, -1, 0)));
             // Put right, it joins again.
             badBox.size = glm::vec3(1);
             steps(1);

@@ -12,14 +12,18 @@ struct TriggerTest : PhysicsTest {};
 // A sphere crossing a 2 m trigger box: one enter on the first step it overlaps, a stay
 // on every step it overlaps, one leave on the first step after. Both objects hear it.
 TEST_F(TriggerTest, CrossingGivesOneEnterAStayPerStepAndOneLeave) {
-    for (bool kinematic : {true, false}) {
-        SCOPED_TRACE(kinematic ? "kinematic mover" : "dynamic mover");
+    enum class Mover { Kinematic, Dynamic, DynamicTrigger };
+    for (Mover kind : {Mover::Kinematic, Mover::Dynamic, Mover::DynamicTrigger}) {
+        SCOPED_TRACE(kind == Mover::Kinematic ? "kinematic mover"
+                     : kind == Mover::Dynamic ? "dynamic mover"
+                                              : "dynamic mover carrying the trigger");
+        bool kinematic = kind == Mover::Kinematic;
         journal.clear();
         GameObject& zone = object("zone");
-        box(zone, glm::vec3(2.0f), true);
+        box(zone, glm::vec3(2.0f), kind != Mover::DynamicTrigger);
         auto& zoneLog = logger(zone);
         GameObject& mover = object("mover", glm::vec3(-3.05f, 0, 0));
-        sphere(mover, 0.5f);
+        sphere(mover, 0.5f, kind == Mover::DynamicTrigger);
         Rigidbody& rb = body(mover, kinematic, false);
         auto& moverLog = logger(mover);
         if (!kinematic) rb.setVelocity(glm::vec3(5.0f, 0, 0)); // 0.1 m per step
@@ -37,7 +41,8 @@ TEST_F(TriggerTest, CrossingGivesOneEnterAStayPerStepAndOneLeave) {
 
         std::vector<std::string> expected;
         expected.push_back("zone:enter:mover@" + std::to_string(inside.front()));
-        for (auto s : inside) expected.push_back("zone:stay:mover@" + std::to_string(s));
+        for (auto s : inside)
+            expected.push_back("zone:stay:mover@" + std::to_string(s));
         expected.push_back("zone:exit:mover@" + std::to_string(inside.back() + 1));
         EXPECT_EQ(entriesOf("zone:"), expected);
         EXPECT_EQ(moverLog.enters, 1);
@@ -156,6 +161,25 @@ TEST_F(TriggerTest, PairsReportOnlyWithATriggerAndARigidBody) {
         engine.destroyImmediate(a);
         engine.destroyImmediate(b);
     }
+}
+
+// A body that falls asleep inside a volume goes on staying in it.
+TEST_F(TriggerTest, BodyAtRestInsideAVolumeKeepsStaying) {
+    GameObject& floor = object("floor", glm::vec3(0, -0.5f, 0));
+    box(floor, glm::vec3(20, 1, 20));
+    GameObject& zone = object("zone", glm::vec3(0, 1, 0));
+    box(zone, glm::vec3(4, 2, 4), true);
+    auto& zoneLog = logger(zone);
+    GameObject& log = object("log", glm::vec3(0, 0.4f, 0));
+    auto& cap = log.addComponent<CapsuleCollider>();
+    cap.radius = 0.3f;
+    cap.direction = 0; // lying: a shape pair the exact tests leave to Bullet
+    Rigidbody& rb = body(log);
+    steps(300);
+    EXPECT_TRUE(rb.isSleeping());
+    EXPECT_EQ(zoneLog.enters, 1);
+    EXPECT_EQ(zoneLog.stays, 300);
+    EXPECT_EQ(zoneLog.exits, 0);
 }
 
 // Disabled behaviours still hear; a trigger on a body's child reports to the body's object too.
