@@ -200,6 +200,7 @@ struct Impl {
     void rebuildCollider(ColliderSlot& s);
     void rebuildBody(BodySlot& b);
     void takeOut(BodySlot& b);
+    void leaveBody(ColliderSlot& s);
     void takeOut(ColliderSlot& s);
     void faultBody(BodySlot& b, const std::string& why);
     void faultCollider(ColliderSlot& s, const std::string& why);

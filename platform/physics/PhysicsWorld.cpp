@@ -182,13 +182,7 @@ void Impl::addCollider(Collider& c) {
 void Impl::removeCollider(Collider& c) {
     ColliderSlot* s = c.slot_;
     if (!s) return;
-    if (s->memberOf) {
-        BodySlot* b = s->memberOf;
-        takeOut(*b);
-        std::erase(b->members, s);
-        b->dirty = true;
-        s->memberOf = nullptr;
-    }
+    leaveBody(*s);
     takeOut(*s);
     byReg.erase(s->regId);
     c.slot_ = nullptr;
@@ -248,6 +242,18 @@ BodySlot* Impl::findBody(const Collider& c) const {
 void Impl::wakeAround(const btVector3& min, const btVector3& max) {
     WakeCallback cb;
     broadphase->aabbTest(min - btVector3(0.05f, 0.05f, 0.05f), max + btVector3(0.05f, 0.05f, 0.05f), cb);
+}
+
+// The body is rebuilt without this collider before it simulates again.
+void Impl::leaveBody(ColliderSlot& s) {
+    BodySlot* b = s.memberOf;
+    if (!b) return;
+    takeOut(*b);
+    std::erase(b->members, &s);
+    std::erase(b->shapeMembers, &s);
+    if (b->tag.collider == &s) b->tag.collider = nullptr;
+    b->dirty = true;
+    s.memberOf = nullptr;
 }
 
 void Impl::takeOut(ColliderSlot& s) {
@@ -347,13 +353,7 @@ std::unique_ptr<btCollisionShape> buildShape(ColliderSlot& s) {
 void Impl::rebuildCollider(ColliderSlot& s) {
     Collider& c = *s.collider;
     const Transform& t = c.transform();
-    if (s.memberOf) {
-        BodySlot* b = s.memberOf;
-        takeOut(*b);
-        std::erase(b->members, &s);
-        b->dirty = true;
-        s.memberOf = nullptr;
-    }
+    leaveBody(s);
     takeOut(s);
     s.dirty = false;
     s.applied = c.shape();
@@ -661,6 +661,7 @@ void Impl::syncBody(BodySlot& b) {
             body.setInterpolationWorldTransform(pose);
             body.activate(true);
         }
+        world->updateSingleAabb(&body); // queries before the next step see it there
         b.childrenMoved = true;
     }
     if (b.childrenMoved) {

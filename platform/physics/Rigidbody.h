@@ -7,6 +7,7 @@
 // A body whose velocity or pose becomes non-finite, or that falls below the world's
 // floor, is reported once in the log and kept out of the simulation until game code
 // places it again through its transform (its velocities are then zero).
+// Disabling the component takes the body out; its colliders are static meanwhile.
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -162,6 +162,26 @@ TEST_F(RigidbodyTest, BadInputIsLoggedOnceAndKeptOut) {
     }
 }
 
+TEST_F(RigidbodyTest, StaticColliderWithANonFinitePoseIsLeftOutUntilPlacedAgain) {
+    GameObject& wall = object("wall", glm::vec3(0, 0, 5));
+    BoxCollider& wallBox = box(wall);
+    GameObject& post = object("post", glm::vec3(3, 0, 5));
+    box(post);
+    steps(1);
+    wall.transform().setPosition(glm::vec3(NAN, 0, 5));
+    steps(20);
+    EXPECT_EQ(Log::capture().count("'wall' is left out of the simulation: its transform is not finite"), 1u);
+    EXPECT_FALSE(wallBox.inSimulation());
+    auto hit = Physics::Raycast(glm::vec3(-5, 0, 5), glm::vec3(1, 0, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "post");
+    wall.transform().setPosition(glm::vec3(0, 0, 5));
+    steps(1);
+    hit = Physics::Raycast(glm::vec3(-5, 0, 5), glm::vec3(1, 0, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.get(), &wallBox);
+}
+
 TEST_F(RigidbodyTest, BodiesRestOnBoxesAndTerrain) {
     GameObject& ground = object("ground", glm::vec3(-20, 0, -20));
     auto& terrain = ground.addComponent<TerrainCollider>();
