@@ -74,6 +74,41 @@ TEST_F(RigidbodyTest, TransformSetOnADynamicBodyTeleports) {
     EXPECT_NEAR(ball.transform().position().y, 80.0f + (vy - g * 0.02f) * 0.02f, 1e-3f);
 }
 
+// Each force mode changes the velocity as its units say, over one 0.02 s step.
+TEST_F(RigidbodyTest, ForceModesAndDrag) {
+    struct Case {
+        ForceMode mode;
+        float expectedDv; // for 10 units along X on a 2 kg body
+    };
+    const Case cases[] = {
+        {ForceMode::Force, 10.0f / 2.0f * 0.02f},
+        {ForceMode::Acceleration, 10.0f * 0.02f},
+        {ForceMode::Impulse, 10.0f / 2.0f},
+        {ForceMode::VelocityChange, 10.0f},
+    };
+    for (const Case& c : cases) {
+        GameObject& go = object("b", glm::vec3(0, 10, 0));
+        sphere(go);
+        Rigidbody& rb = body(go, false, false);
+        rb.mass = 2.0f;
+        steps(1);
+        rb.addForce(glm::vec3(10, 0, 0), c.mode);
+        steps(1);
+        EXPECT_NEAR(rb.velocity().x, c.expectedDv, 1e-4f) << static_cast<int>(c.mode);
+        steps(1);
+        EXPECT_NEAR(rb.velocity().x, c.expectedDv, 1e-4f) << "forces last one step";
+        engine.destroyImmediate(go);
+    }
+    // Drag: the velocity is divided by (1 + drag * dt) each step.
+    GameObject& go = object("dragged", glm::vec3(0, 10, 0));
+    sphere(go);
+    Rigidbody& rb = body(go, false, false);
+    rb.drag = 1.0f;
+    rb.setVelocity(glm::vec3(10, 0, 0));
+    steps(50);
+    EXPECT_NEAR(rb.velocity().x, 10.0f / std::pow(1.02f, 50.0f), 0.01f);
+}
+
 TEST_F(RigidbodyTest, ConstraintsFreezeAxes) {
     GameObject& bird = object("bird", glm::vec3(0, 10, 0));
     CapsuleCollider& cap = bird.addComponent<CapsuleCollider>();
