@@ -42,6 +42,7 @@ struct CommandLine {
     bool report = false;
     std::string reportType = "QuestManager";
     std::string screenshot;
+    bool benchRender = false;
 };
 
 std::string shown(const Json& v) {
@@ -133,8 +134,12 @@ int main(int argc, char** argv) {
     app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")
         ->capture_default_str();
     app.add_option("--screenshot", cl.screenshot, "Write a picture of the last frame (desktop window)");
+    app.add_flag("--bench-render", cl.benchRender,
+                 "Desktop: draw frames without vsync (600 unless --frames), print the frame rate; scene GamePlay "
+                 "unless --scene");
     app.get_option("--script")->excludes(app.get_option("--drive"));
     CLI11_PARSE(app, argc, argv);
+    if (cl.benchRender && cl.scene.empty()) cl.scene = "GamePlay";
 
     // A script is a batch run: no window to watch it in.
     bool headless = cl.headless || !cl.script.empty();
@@ -175,6 +180,7 @@ int main(int argc, char** argv) {
         d.frames = cl.frames ? *cl.frames : cl.seconds ? rt.framesFor(*cl.seconds) : -1;
         d.screenshot = cl.screenshot;
         d.driver = driver ? &*driver : nullptr;
+        d.benchmark = cl.benchRender;
         return runDesktop(rt, d);
     }
 #endif

@@ -226,10 +226,10 @@ Mesh Mesh::build(MeshKind kind) {
     glm::mat4 id(1.0f);
     switch (kind) {
     case MeshKind::Box: m.addBox(id); break;
-    case MeshKind::Sphere: m.addSphere(id, glm::vec4(0.0f), 16, 24); break;
+    case MeshKind::Sphere: m.addSphere(id, glm::vec4(0.0f), 12, 18); break;
     case MeshKind::Capsule: m.addCapsule(id); break;
-    case MeshKind::Cylinder: m.addCylinder(glm::scale(id, glm::vec3(1.0f, 2.0f, 1.0f)), glm::vec4(0.0f), 24); break;
-    case MeshKind::Cone: m.addCone(id, glm::vec4(0.0f), 24); break;
+    case MeshKind::Cylinder: m.addCylinder(glm::scale(id, glm::vec3(1.0f, 2.0f, 1.0f)), glm::vec4(0.0f), 16); break;
+    case MeshKind::Cone: m.addCone(id, glm::vec4(0.0f), 16); break;
     case MeshKind::Plane: m.addPlane(glm::scale(id, glm::vec3(10.0f, 1.0f, 10.0f))); break;
     case MeshKind::Terrain: break;
     case MeshKind::Bird: m = bird(); break;

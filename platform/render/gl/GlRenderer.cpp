@@ -19,6 +19,8 @@ namespace talon {
 
 namespace {
 
+// Light and fog per vertex: the software rasteriser that draws screenshots and the
+// benchmark spends its time per pixel, and low-poly shapes look the same either way.
 const char* meshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -27,22 +29,6 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform vec4 uColor;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vColor = vec4(mix(uColor.rgb, aTint.rgb, aTint.a), uColor.a);
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* meshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -52,17 +38,18 @@ uniform vec3 uFogColor;
 uniform vec3 uFogParams; // density, start, end
 uniform int uFogMode;    // -1 none, 0 linear, 1 exponential, 2 exponential squared
 uniform int uUnlit;
-out vec4 fragColor;
+out vec4 vColor;
 void main() {
-    vec3 c = vColor.rgb;
+    vec4 world = uModel * vec4(aPos, 1.0);
+    gl_Position = uViewProj * world;
+    vec3 c = mix(uColor.rgb, aTint.rgb, aTint.a);
     if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
+        vec3 n = normalize(uNormalMatrix * aNormal);
         float sun = max(dot(n, -uSunDir), 0.0);
         // More ambient from the sky above than from the ground below.
         vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
         c = c * (ambient + uSunColor * sun) + uEmission;
-        float d = length(vWorld - uEye);
+        float d = length(world.xyz - uEye);
         float f = 0.0;
         if (uFogMode == 0) {
             float span = uFogParams.z - uFogParams.y;
@@ -75,33 +62,39 @@ void main() {
         }
         c = mix(c, uFogColor, clamp(f, 0.0, 1.0));
     }
-    fragColor = vec4(c, vColor.a);
+    vColor = vec4(c, uColor.a);
 }
 )";
 
+const char* meshFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+// The sky is drawn after the opaque meshes at the far plane, so it only shades the
+// pixels they left open. The view ray is linear across the screen: one per corner.
 const char* skyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
-    // One triangle that covers the screen.
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* skyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 out vec4 fragColor;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    float t = dir.y;
-    vec3 c = t >= 0.0 ? mix(uHorizon, uTop, pow(t, 0.6)) : mix(uHorizon, uGround, pow(-t, 0.35));
+    float t = normalize(vRay).y;
+    vec3 c = t >= 0.0 ? mix(uHorizon, uTop, sqrt(t)) : mix(uHorizon, uGround, sqrt(sqrt(-t)));
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -277,18 +270,6 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     glm::mat4 viewProj = camera->projectionMatrix(screen) * camera->viewMatrix();
     glm::vec3 eye = camera->transform().position();
 
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(sky_.top, 1, glm::value_ptr(look.skyTopColor));
-    glUniform3fv(sky_.horizon, 1, glm::value_ptr(look.skyHorizonColor));
-    glUniform3fv(sky_.ground, 1, glm::value_ptr(look.skyGroundColor));
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -329,6 +310,8 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         Draw d{r, mesh, model, glm::distance(centre, eye)};
         (r->material.color.a < 0.999f ? blended : opaque).push_back(d);
     }
+    // Near to far, so that hidden pixels fail the depth test before they are shaded.
+    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
     std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
     auto draw = [&](const Draw& d) {
@@ -346,6 +329,19 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         ++stats_.drawn;
     };
     for (const Draw& d : opaque) draw(d);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky_.top, 1, glm::value_ptr(look.skyTopColor));
+    glUniform3fv(sky_.horizon, 1, glm::value_ptr(look.skyHorizonColor));
+    glUniform3fv(sky_.ground, 1, glm::value_ptr(look.skyGroundColor));
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
     if (!blended.empty()) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

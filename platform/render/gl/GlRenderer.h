@@ -1,6 +1,7 @@
-// Draws the world from a camera with OpenGL 3.3 core: the sky gradient, then every
-// visible MeshRenderer lit by the one sun and the ambient light, with distance fog.
-// Opaque meshes first, then see-through ones from far to near.
+// Draws the world from a camera with OpenGL 3.3 core: every visible MeshRenderer lit
+// by the one sun and the ambient light, with distance fog, and the sky gradient
+// behind them. Opaque meshes near to far, then the sky in the pixels left open, then
+// see-through meshes far to near.
 #pragma once
 #include <epoxy/gl.h>
 
