@@ -239,7 +239,7 @@ Mesh Mesh::build(MeshKind kind) {
     return m;
 }
 
-Mesh Mesh::terrain(const Heightfield& field) {
+Mesh Mesh::terrain(const Heightfield& field, int chunkCells) {
     Mesh m;
     if (!field.valid()) return m;
     const int nx = field.resolutionX(), nz = field.resolutionZ();
@@ -260,11 +260,25 @@ Mesh Mesh::terrain(const Heightfield& field) {
         }
     m.indices.reserve(static_cast<std::size_t>(nx - 1) * (nz - 1) * 6);
     auto at = [nx](int ix, int iz) { return static_cast<std::uint32_t>(iz * nx + ix); };
-    for (int iz = 0; iz + 1 < nz; ++iz)
-        for (int ix = 0; ix + 1 < nx; ++ix) {
-            // The diagonal from (ix+1, iz) to (ix, iz+1), as physics splits the cell.
-            m.addTriangle(at(ix, iz), at(ix + 1, iz), at(ix, iz + 1));
-            m.addTriangle(at(ix + 1, iz), at(ix + 1, iz + 1), at(ix, iz + 1));
+    const int chunk = std::max(chunkCells, 1);
+    for (int cz = 0; cz + 1 < nz; cz += chunk)
+        for (int cx = 0; cx + 1 < nx; cx += chunk) {
+            Part part;
+            part.first = static_cast<std::uint32_t>(m.indices.size());
+            part.boundsMin = glm::vec3(1e30f);
+            part.boundsMax = glm::vec3(-1e30f);
+            for (int iz = cz; iz < std::min(cz + chunk, nz - 1); ++iz)
+                for (int ix = cx; ix < std::min(cx + chunk, nx - 1); ++ix) {
+                    // The diagonal from (ix+1, iz) to (ix, iz+1), as physics splits the cell.
+                    m.addTriangle(at(ix, iz), at(ix + 1, iz), at(ix, iz + 1));
+                    m.addTriangle(at(ix + 1, iz), at(ix + 1, iz + 1), at(ix, iz + 1));
+                }
+            part.count = static_cast<std::uint32_t>(m.indices.size()) - part.first;
+            for (std::uint32_t i = part.first; i < part.first + part.count; ++i) {
+                part.boundsMin = glm::min(part.boundsMin, m.vertices[m.indices[i]].position);
+                part.boundsMax = glm::max(part.boundsMax, m.vertices[m.indices[i]].position);
+            }
+            if (part.count > 0) m.parts.push_back(part);
         }
     m.computeBounds();
     return m;

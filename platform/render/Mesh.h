@@ -27,12 +27,20 @@ struct Mesh {
     std::vector<std::uint32_t> indices; // triangles
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
+    // Runs of indices that can be left out on their own when out of view (terrain
+    // chunks); empty: the mesh is one piece.
+    struct Part {
+        std::uint32_t first = 0, count = 0; // in indices
+        glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    };
+    std::vector<Part> parts;
 
     // The shape of a kind; empty for Terrain (see terrain()).
     static Mesh build(MeshKind kind);
     // The surface of a heightfield in its local space, split along the same diagonals
-    // physics collides with; steep cells are tinted as rock.
-    static Mesh terrain(const Heightfield& field);
+    // physics collides with; steep cells are tinted as rock. Parts of chunkCells x
+    // chunkCells cells.
+    static Mesh terrain(const Heightfield& field, int chunkCells = 32);
 
     // Parts, placed by a matrix (normals follow its inverse transpose).
     void addBox(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f));      // 1 m cube

@@ -276,6 +276,7 @@ void DesktopApp::draw() {
     info.frameMs = frameMs_;
     info.drawn = renderer_->lastStats().drawn;
     info.culled = renderer_->lastStats().culled;
+    info.batches = renderer_->lastStats().batches;
     inspector_.draw(engine, info);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

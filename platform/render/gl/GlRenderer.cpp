@@ -25,30 +25,30 @@ const char* meshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTint;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+// Per instance: where it is, how its normals turn, its colour, emission and unlit flag.
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormal;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmission;
 uniform mat4 uViewProj;
-uniform vec4 uColor;
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
-uniform vec3 uEmission;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams; // density, start, end
 uniform int uFogMode;    // -1 none, 0 linear, 1 exponential, 2 exponential squared
-uniform int uUnlit;
 out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    vec4 world = iModel * vec4(aPos, 1.0);
     gl_Position = uViewProj * world;
-    vec3 c = mix(uColor.rgb, aTint.rgb, aTint.a);
-    if (uUnlit == 0) {
-        vec3 n = normalize(uNormalMatrix * aNormal);
+    vec3 c = mix(iColor.rgb, aTint.rgb, aTint.a);
+    if (iEmission.w < 0.5) {
+        vec3 n = normalize(iNormal * aNormal);
         float sun = max(dot(n, -uSunDir), 0.0);
         // More ambient from the sky above than from the ground below.
         vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-        c = c * (ambient + uSunColor * sun) + uEmission;
+        c = c * (ambient + uSunColor * sun) + iEmission.rgb;
         float d = length(world.xyz - uEye);
         float f = 0.0;
         if (uFogMode == 0) {
@@ -62,7 +62,7 @@ void main() {
         }
         c = mix(c, uFogColor, clamp(f, 0.0, 1.0));
     }
-    vColor = vec4(c, uColor.a);
+    vColor = vec4(c, iColor.a);
 }
 )";
 
@@ -161,20 +161,43 @@ int fogModeOf(const RenderSettings& s) {
 
 } // namespace
 
+namespace {
+
+// What each drawn instance carries (the per-instance vertex attributes 3..11).
+struct Instance {
+    glm::mat4 model;
+    glm::vec3 normal[3]; // inverse transpose of the model's 3 x 3 part, by columns
+    glm::vec4 color;
+    glm::vec4 emission; // w: 1 for unlit
+};
+
+void bindInstanceAttributes(GLuint buffer, std::size_t firstInstance) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizei stride = sizeof(Instance);
+    const std::uintptr_t base = firstInstance * sizeof(Instance);
+    auto attr = [&](GLuint loc, GLint n, std::size_t offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
+        glVertexAttribDivisor(loc, 1);
+    };
+    for (GLuint c = 0; c < 4; ++c) attr(3 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
+    for (GLuint c = 0; c < 3; ++c) attr(7 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
+    attr(10, 4, offsetof(Instance, color));
+    attr(11, 4, offsetof(Instance, emission));
+}
+
+} // namespace
+
 GlRenderer::GlRenderer() {
     meshProgram_ = link(meshVertex, meshFragment, "mesh");
     skyProgram_ = link(skyVertex, skyFragment, "sky");
     ok_ = meshProgram_ && skyProgram_;
     if (!ok_) return;
     glGenVertexArrays(1, &skyVao_);
+    glGenBuffers(1, &instanceBuffer_);
     auto at = [this](const char* name) { return glGetUniformLocation(meshProgram_, name); };
-    u_.model = at("uModel");
-    u_.normalMatrix = at("uNormalMatrix");
     u_.viewProj = at("uViewProj");
     u_.eye = at("uEye");
-    u_.color = at("uColor");
-    u_.emission = at("uEmission");
-    u_.unlit = at("uUnlit");
     u_.sunDir = at("uSunDir");
     u_.sunColor = at("uSunColor");
     u_.ambient = at("uAmbient");
@@ -190,6 +213,7 @@ GlRenderer::GlRenderer() {
 GlRenderer::~GlRenderer() {
     for (auto& [k, m] : shapes_) release(m);
     for (auto& [k, t] : terrains_) release(t.mesh);
+    if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (skyProgram_) glDeleteProgram(skyProgram_);
@@ -200,6 +224,9 @@ GlRenderer::GpuMesh GlRenderer::upload(const Mesh& mesh) {
     g.count = static_cast<GLsizei>(mesh.indices.size());
     g.centre = 0.5f * (mesh.boundsMin + mesh.boundsMax);
     g.radius = 0.5f * glm::length(mesh.boundsMax - mesh.boundsMin);
+    for (const Mesh::Part& p : mesh.parts)
+        g.parts.push_back({p.first, static_cast<GLsizei>(p.count), 0.5f * (p.boundsMin + p.boundsMax),
+                           0.5f * glm::length(p.boundsMax - p.boundsMin)});
     if (g.count == 0) return g;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -269,6 +296,83 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
     glm::mat4 viewProj = camera->projectionMatrix(screen) * camera->viewMatrix();
     glm::vec3 eye = camera->transform().position();
+    auto planes = frustumPlanes(viewProj);
+
+    // One entry per visible mesh (or visible terrain chunk); drawn in batches of the
+    // same mesh, which the software rasteriser needs far more than exact ordering.
+    struct Draw {
+        const GpuMesh* mesh;
+        const GpuMesh::Part* part; // nullptr: the whole mesh
+        bool mirrored;
+        float distance;
+        Instance instance;
+    };
+    std::vector<Draw> opaque, blended;
+    for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
+        if (!r->isVisible()) continue;
+        const GpuMesh* mesh = meshFor(*r);
+        if (!mesh || mesh->count == 0) continue;
+        glm::mat4 model = r->transform().localToWorldMatrix();
+        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+        glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->centre, 1.0f));
+        if (!sphereVisible(planes, centre, mesh->radius * scale)) {
+            ++stats_.culled;
+            continue;
+        }
+        const Material& m = r->material;
+        Instance inst;
+        inst.model = model;
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+        for (int c = 0; c < 3; ++c) inst.normal[c] = nm[c];
+        inst.color = m.color;
+        inst.emission = glm::vec4(m.emission, m.unlit ? 1.0f : 0.0f);
+        bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+        auto& list = m.color.a < 0.999f ? blended : opaque;
+        if (mesh->parts.empty()) {
+            list.push_back({mesh, nullptr, mirrored, glm::distance(centre, eye), inst});
+            continue;
+        }
+        for (const GpuMesh::Part& part : mesh->parts) {
+            glm::vec3 c = glm::vec3(model * glm::vec4(part.centre, 1.0f));
+            if (!sphereVisible(planes, c, part.radius * scale)) continue;
+            list.push_back({mesh, &part, mirrored, glm::distance(c, eye), inst});
+        }
+    }
+    // Opaque: batches of one mesh, the batch with the nearest instance first and its
+    // instances near to far, so that hidden pixels mostly fail the depth test.
+    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        return a.distance < b.distance;
+    });
+    struct Batch {
+        std::size_t first, count;
+        float nearest;
+    };
+    std::vector<Batch> batches;
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        const Draw& d = opaque[i];
+        bool joins = !batches.empty() && !d.part && !opaque[i - 1].part && opaque[i - 1].mesh == d.mesh &&
+                     opaque[i - 1].mirrored == d.mirrored;
+        if (joins)
+            ++batches.back().count;
+        else
+            batches.push_back({i, 1, d.distance});
+    }
+    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+    std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+
+    std::vector<Instance> instances;
+    instances.reserve(opaque.size() + blended.size());
+    for (const Draw& d : opaque) instances.push_back(d.instance);
+    for (const Draw& d : blended) instances.push_back(d.instance);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), nullptr,
+                 GL_STREAM_DRAW);
+    if (!instances.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+                        instances.data());
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -287,48 +391,21 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     glUniform3f(u_.fogParams, look.fogDensity, look.fogStartDistance, look.fogEndDistance);
     glUniform1i(u_.fogMode, fogModeOf(look));
 
-    struct Draw {
-        const MeshRenderer* renderer;
-        const GpuMesh* mesh;
-        glm::mat4 model;
-        float distance;
-    };
-    std::vector<Draw> opaque, blended;
-    auto planes = frustumPlanes(viewProj);
-    for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
-        if (!r->isVisible()) continue;
-        const GpuMesh* mesh = meshFor(*r);
-        if (!mesh || mesh->count == 0) continue;
-        glm::mat4 model = r->transform().localToWorldMatrix();
-        glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->centre, 1.0f));
-        float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                glm::length(glm::vec3(model[2]))});
-        if (!sphereVisible(planes, centre, mesh->radius * scale)) {
-            ++stats_.culled;
-            continue;
-        }
-        Draw d{r, mesh, model, glm::distance(centre, eye)};
-        (r->material.color.a < 0.999f ? blended : opaque).push_back(d);
-    }
-    // Near to far, so that hidden pixels fail the depth test before they are shaded.
-    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
-    std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
-
-    auto draw = [&](const Draw& d) {
-        const Material& m = d.renderer->material;
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(d.model)));
+    // Instances [first, first + count) of the buffer, all of one mesh.
+    auto draw = [&](const Draw& d, std::size_t first, std::size_t count) {
         // A mirroring scale turns the triangles over.
-        glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.0f ? GL_CCW : GL_CW);
-        glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(d.model));
-        glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform4fv(u_.color, 1, glm::value_ptr(m.color));
-        glUniform3fv(u_.emission, 1, glm::value_ptr(m.emission));
-        glUniform1i(u_.unlit, m.unlit ? 1 : 0);
+        glFrontFace(d.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(d.mesh->vao);
-        glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
-        ++stats_.drawn;
+        bindInstanceAttributes(instanceBuffer_, first);
+        GLsizei n = d.part ? d.part->count : d.mesh->count;
+        auto offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(d.part ? d.part->first : 0) *
+                                                    sizeof(std::uint32_t));
+        glDrawElementsInstanced(GL_TRIANGLES, n, GL_UNSIGNED_INT, offset, static_cast<GLsizei>(count));
+        stats_.drawn += static_cast<int>(count);
+        ++stats_.batches;
     };
-    for (const Draw& d : opaque) draw(d);
+    for (const Batch& b : batches) draw(opaque[b.first], b.first, b.count);
+
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -340,19 +417,19 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     glUniform3fv(sky_.ground, 1, glm::value_ptr(look.skyGroundColor));
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
+
     if (!blended.empty()) {
+        glUseProgram(meshProgram_);
+        glEnable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const Draw& d : blended) draw(d);
-        glDepthMask(GL_TRUE);
+        for (std::size_t i = 0; i < blended.size(); ++i) draw(blended[i], opaque.size() + i, 1);
         glDisable(GL_BLEND);
     }
+    glDepthMask(GL_TRUE);
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
 }
 

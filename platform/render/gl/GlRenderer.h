@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -31,8 +32,9 @@ public:
     void render(const Engine& engine, const Camera* camera, glm::ivec2 size);
 
     struct Stats {
-        int drawn = 0;
-        int culled = 0;
+        int drawn = 0;   // meshes and terrain chunks
+        int culled = 0;  // meshes out of view
+        int batches = 0; // draw calls
     };
     const Stats& lastStats() const { return stats_; }
 
@@ -42,13 +44,20 @@ private:
         GLsizei count = 0;
         glm::vec3 centre{0.0f};
         float radius = 0.0f;
+        struct Part {
+            std::uint32_t first;
+            GLsizei count;
+            glm::vec3 centre;
+            float radius;
+        };
+        std::vector<Part> parts; // terrain chunks, culled one by one
     };
     GpuMesh upload(const Mesh& mesh);
     void release(GpuMesh& m);
     const GpuMesh* meshFor(const class MeshRenderer& r);
 
     bool ok_ = false;
-    GLuint meshProgram_ = 0, skyProgram_ = 0, skyVao_ = 0;
+    GLuint meshProgram_ = 0, skyProgram_ = 0, skyVao_ = 0, instanceBuffer_ = 0;
     std::map<int, GpuMesh> shapes_;
     struct TerrainEntry {
         std::weak_ptr<const Heightfield> field;
@@ -58,8 +67,7 @@ private:
     Stats stats_;
     // uniform locations
     struct {
-        GLint model, normalMatrix, viewProj, eye, color, emission, unlit, sunDir, sunColor, ambient, fogColor,
-            fogParams, fogMode, skyTop, skyHorizon, skyGround;
+        GLint viewProj, eye, sunDir, sunColor, ambient, fogColor, fogParams, fogMode;
     } u_{};
     struct {
         GLint invViewProj, top, horizon, ground;

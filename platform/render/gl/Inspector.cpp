@@ -105,7 +105,7 @@ void Inspector::draw(Engine& engine, const FrameInfo& info) {
     ImGui::SetNextWindowSize(ImVec2(330, 520), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Scene")) {
         ImGui::Text("%.1f fps  %.2f ms", info.fps, info.frameMs);
-        ImGui::Text("meshes drawn %d, culled %d", info.drawn, info.culled);
+        ImGui::Text("meshes drawn %d in %d calls, culled %d", info.drawn, info.batches, info.culled);
         ImGui::Text("scene %s, frame %llu", engine.scenes().activeSceneName().c_str(),
                     static_cast<unsigned long long>(engine.time().frameCount));
         ImGui::Separator();

@@ -18,6 +18,7 @@ public:
         float frameMs = 0.0f;
         int drawn = 0;
         int culled = 0;
+        int batches = 0;
     };
     // Draws the windows inside an ImGui frame.
     void draw(Engine& engine, const FrameInfo& info);

@@ -106,4 +106,25 @@ TEST(MeshTest, TerrainFollowsTheHeightfieldAndFacesUp) {
     EXPECT_TRUE(Mesh::terrain(Heightfield()).vertices.empty());
 }
 
+TEST(MeshTest, TerrainChunksCoverEveryTriangleOnceWithinTheirBounds) {
+    Heightfield field = Heightfield::generate(37, {90.0f, 90.0f}, 12.0f, 20.0f, 7);
+    ASSERT_TRUE(field.valid()) << field.problem();
+    Mesh m = Mesh::terrain(field, 8);
+    // 36 x 36 cells in chunks of 8: 5 x 5 chunks, the last row and column 4 cells wide.
+    ASSERT_EQ(m.parts.size(), 25u);
+    std::uint32_t next = 0;
+    for (const Mesh::Part& p : m.parts) {
+        EXPECT_EQ(p.first, next) << "parts run back to back";
+        next = p.first + p.count;
+        for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {
+            glm::vec3 v = m.vertices[m.indices[i]].position;
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(v, p.boundsMin)) && glm::all(glm::lessThanEqual(v, p.boundsMax)));
+        }
+    }
+    EXPECT_EQ(next, m.indices.size());
+    EXPECT_EQ(m.triangleCount(), 36u * 36u * 2u);
+    EXPECT_EQ(m.parts.front().count, 8u * 8u * 6u);
+    EXPECT_EQ(m.parts.back().count, 4u * 4u * 6u);
+}
+
 } // namespace
