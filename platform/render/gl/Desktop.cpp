@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
@@ -111,6 +112,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool imgui_ = false;
+    bool audio_ = false;
     std::unique_ptr<GlRenderer> renderer_;
     std::unique_ptr<TextureCache> textures_;
     UiFonts fonts_;
@@ -138,6 +140,10 @@ bool DesktopApp::open() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         Log::error(std::string("desktop: cannot start SDL: ") + SDL_GetError());
         return false;
+    }
+    if (auto audio = SdlAudioBackend::open()) {
+        AudioBackend::install(std::move(audio));
+        audio_ = true;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -210,6 +216,9 @@ void DesktopApp::shutdown() {
         ImGui::DestroyContext();
         imgui_ = false;
     }
+    // The sound device closes with SDL; the game goes back to the silent backend.
+    if (audio_) AudioBackend::install(nullptr);
+    audio_ = false;
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
