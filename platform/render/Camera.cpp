@@ -20,9 +20,13 @@ TALON_REGISTER(Camera) {
 
 namespace {
 
-glm::vec2 usable(glm::vec2 size) { return {std::max(size.x, 1.0f), std::max(size.y, 1.0f)}; }
+glm::vec2 usable(glm::vec2 size) {
+    return {std::max(size.x, 1.0f), std::max(size.y, 1.0f)};
+}
 
-float usableFov(float degrees) { return std::clamp(degrees, 0.01f, 179.0f); }
+float usableFov(float degrees) {
+    return std::clamp(degrees, 0.01f, 179.0f);
+}
 
 struct Planes {
     float nearP, farP;
@@ -47,7 +51,9 @@ Camera* Camera::main() {
     return fallback;
 }
 
-glm::vec2 Camera::screenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
+glm::vec2 Camera::screenSize() {
+    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
 
 float Camera::aspect(glm::vec2 size) {
     glm::vec2 s = usable(size);

@@ -15,7 +15,7 @@ namespace talon {
 
 class Camera final : public Component {
     TALON_COMPONENT(Camera)
-public:
+  public:
     float fieldOfView = 60.0f; // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -41,7 +41,9 @@ public:
     Ray ScreenPointToRay(glm::vec2 screenPoint) const { return ScreenPointToRay(screenPoint, screenSize()); }
     Ray ScreenPointToRay(glm::vec2 screenPoint, glm::vec2 size) const;
     // (pixel x, pixel y, depth). Points behind the camera come out mirrored with z < 0.
-    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const { return WorldToScreenPoint(world, screenSize()); }
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const {
+        return WorldToScreenPoint(world, screenSize());
+    }
     glm::vec3 WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) const;
     // The world point at the pixel (x, y) and the depth z: the inverse of WorldToScreenPoint.
     glm::vec3 ScreenToWorldPoint(const glm::vec3& screenPoint) const {
@@ -49,7 +51,7 @@ public:
     }
     glm::vec3 ScreenToWorldPoint(const glm::vec3& screenPoint, glm::vec2 size) const;
 
-private:
+  private:
     // Direction in camera space (x right, y up, z forward) through a pixel, with z = 1.
     glm::vec3 eyeDirection(glm::vec2 screenPoint, glm::vec2 size) const;
 };

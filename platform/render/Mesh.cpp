@@ -24,7 +24,9 @@ glm::mat4 place(glm::vec3 position, glm::vec3 size, glm::vec3 eulerDegrees = glm
     return glm::scale(m, size);
 }
 
-glm::vec4 paint(glm::vec3 rgb, float amount = 1.0f) { return {rgb, amount}; }
+glm::vec4 paint(glm::vec3 rgb, float amount = 1.0f) {
+    return {rgb, amount};
+}
 
 const glm::vec4 eyeTint = paint({0.05f, 0.05f, 0.06f});
 const glm::vec4 hornTint = paint({0.95f, 0.72f, 0.18f}); // beak and talons
@@ -42,12 +44,15 @@ Mesh bird() {
     for (float side : {-1.0f, 1.0f}) {
         m.addSphere(place({side * 0.085f, 0.12f, 0.48f}, {0.05f, 0.05f, 0.05f}), eyeTint, 6, 8);
         // Inner wing, outer wing (swept back and tilted up a little) and its tip.
-        m.addBox(place({side * 0.40f, 0.04f, 0.02f}, {0.60f, 0.04f, 0.34f}, {0.0f, side * -4.0f, side * 6.0f}),
-                 wingShade);
-        m.addBox(place({side * 0.92f, 0.10f, -0.08f}, {0.50f, 0.03f, 0.26f}, {0.0f, side * -14.0f, side * 8.0f}),
-                 tipShade);
-        m.addBox(place({side * 1.22f, 0.14f, -0.18f}, {0.22f, 0.02f, 0.16f}, {0.0f, side * -26.0f, side * 8.0f}),
-                 tipShade);
+        m.addBox(
+            place({side * 0.40f, 0.04f, 0.02f}, {0.60f, 0.04f, 0.34f}, {0.0f, side * -4.0f, side * 6.0f}),
+            wingShade);
+        m.addBox(
+            place({side * 0.92f, 0.10f, -0.08f}, {0.50f, 0.03f, 0.26f}, {0.0f, side * -14.0f, side * 8.0f}),
+            tipShade);
+        m.addBox(
+            place({side * 1.22f, 0.14f, -0.18f}, {0.22f, 0.02f, 0.16f}, {0.0f, side * -26.0f, side * 8.0f}),
+            tipShade);
         m.addCylinder(place({side * 0.08f, -0.18f, -0.02f}, {0.03f, 0.12f, 0.03f}), hornTint, 6);
     }
     m.addBox(place({0.0f, 0.02f, -0.52f}, {0.30f, 0.03f, 0.34f}, {-6.0f, 0.0f, 0.0f}), wingShade);
@@ -64,7 +69,8 @@ Mesh creature() {
     m.addBox(place({0.0f, 0.78f, 0.78f}, {0.18f, 0.14f, 0.18f}), dark);
     for (float side : {-1.0f, 1.0f}) {
         m.addSphere(place({side * 0.11f, 0.92f, 0.72f}, {0.06f, 0.06f, 0.06f}), eyeTint, 6, 8);
-        m.addCone(place({side * 0.11f, 1.07f, 0.50f}, {0.10f, 0.18f, 0.08f}, {0.0f, 0.0f, side * -12.0f}), dark, 6);
+        m.addCone(place({side * 0.11f, 1.07f, 0.50f}, {0.10f, 0.18f, 0.08f}, {0.0f, 0.0f, side * -12.0f}),
+                  dark, 6);
         for (float end : {-1.0f, 1.0f})
             m.addCylinder(place({side * 0.15f, 0.22f, end * 0.30f}, {0.11f, 0.46f, 0.11f}), dark, 8);
     }
@@ -114,7 +120,8 @@ void Mesh::addBox(const glm::mat4& at, glm::vec4 tint) {
         }
 }
 
-void Mesh::addRevolution(const glm::mat4& at, glm::vec4 tint, const std::vector<glm::vec2>& rows, int segments) {
+void Mesh::addRevolution(const glm::mat4& at, glm::vec4 tint, const std::vector<glm::vec2>& rows,
+                         int segments) {
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(at)));
     segments = std::max(segments, 3);
     std::uint32_t first = static_cast<std::uint32_t>(vertices.size());
@@ -138,7 +145,8 @@ void Mesh::addRevolution(const glm::mat4& at, glm::vec4 tint, const std::vector<
 void Mesh::addSphere(const glm::mat4& at, glm::vec4 tint, int rings, int segments) {
     rings = std::max(rings, 2);
     std::vector<glm::vec2> rows;
-    for (int i = 0; i <= rings; ++i) rows.push_back({pi * static_cast<float>(i) / static_cast<float>(rings), 0.0f});
+    for (int i = 0; i <= rings; ++i)
+        rows.push_back({pi * static_cast<float>(i) / static_cast<float>(rings), 0.0f});
     addRevolution(at, tint, rows, segments);
 }
 
@@ -146,8 +154,10 @@ void Mesh::addCapsule(const glm::mat4& at, glm::vec4 tint) {
     // Two half spheres 1 m apart; the rows between the two equators make the side.
     const int half = 6;
     std::vector<glm::vec2> rows;
-    for (int i = 0; i <= half; ++i) rows.push_back({0.5f * pi * static_cast<float>(i) / half, 0.5f});
-    for (int i = 0; i <= half; ++i) rows.push_back({0.5f * pi + 0.5f * pi * static_cast<float>(i) / half, -0.5f});
+    for (int i = 0; i <= half; ++i)
+        rows.push_back({0.5f * pi * static_cast<float>(i) / half, 0.5f});
+    for (int i = 0; i <= half; ++i)
+        rows.push_back({0.5f * pi + 0.5f * pi * static_cast<float>(i) / half, -0.5f});
     addRevolution(at, tint, rows, 16);
 }
 
@@ -225,15 +235,32 @@ Mesh Mesh::build(MeshKind kind) {
     Mesh m;
     glm::mat4 id(1.0f);
     switch (kind) {
-    case MeshKind::Box: m.addBox(id); break;
-    case MeshKind::Sphere: m.addSphere(id, glm::vec4(0.0f), 12, 18); break;
-    case MeshKind::Capsule: m.addCapsule(id); break;
-    case MeshKind::Cylinder: m.addCylinder(glm::scale(id, glm::vec3(1.0f, 2.0f, 1.0f)), glm::vec4(0.0f), 16); break;
-    case MeshKind::Cone: m.addCone(id, glm::vec4(0.0f), 16); break;
-    case MeshKind::Plane: m.addPlane(glm::scale(id, glm::vec3(10.0f, 1.0f, 10.0f))); break;
-    case MeshKind::Terrain: break;
-    case MeshKind::Bird: m = bird(); break;
-    case MeshKind::Creature: m = creature(); break;
+    case MeshKind::Box:
+        m.addBox(id);
+        break;
+    case MeshKind::Sphere:
+        m.addSphere(id, glm::vec4(0.0f), 12, 18);
+        break;
+    case MeshKind::Capsule:
+        m.addCapsule(id);
+        break;
+    case MeshKind::Cylinder:
+        m.addCylinder(glm::scale(id, glm::vec3(1.0f, 2.0f, 1.0f)), glm::vec4(0.0f), 16);
+        break;
+    case MeshKind::Cone:
+        m.addCone(id, glm::vec4(0.0f), 16);
+        break;
+    case MeshKind::Plane:
+        m.addPlane(glm::scale(id, glm::vec3(10.0f, 1.0f, 10.0f)));
+        break;
+    case MeshKind::Terrain:
+        break;
+    case MeshKind::Bird:
+        m = bird();
+        break;
+    case MeshKind::Creature:
+        m = creature();
+        break;
     }
     m.computeBounds();
     return m;

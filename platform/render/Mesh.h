@@ -43,17 +43,17 @@ struct Mesh {
     static Mesh terrain(const Heightfield& field, int chunkCells = 32);
 
     // Parts, placed by a matrix (normals follow its inverse transpose).
-    void addBox(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f));      // 1 m cube
+    void addBox(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f)); // 1 m cube
     void addSphere(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f), int rings = 12, int segments = 16);
     void addCapsule(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f)); // radius 0.5, 2 m tall
     void addCylinder(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f), int segments = 16); // 1 m tall
     void addCone(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f), int segments = 16);     // 1 m tall
-    void addPlane(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f));    // 1 m square facing +Y
+    void addPlane(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f)); // 1 m square facing +Y
 
     void computeBounds();
     std::size_t triangleCount() const { return indices.size() / 3; }
 
-private:
+  private:
     std::uint32_t addVertex(const glm::mat4& at, const glm::mat3& normalMatrix, glm::vec3 p, glm::vec3 n,
                             glm::vec4 tint);
     // Adds the triangle turned so that its front faces along its vertices' normals.

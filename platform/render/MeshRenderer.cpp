@@ -9,7 +9,9 @@
 
 namespace talon {
 
-TALON_REGISTER(Renderer) { r.field("material", &Renderer::material); }
+TALON_REGISTER(Renderer) {
+    r.field("material", &Renderer::material);
+}
 
 TALON_REGISTER(MeshRenderer) {
     r.base<Renderer>();
@@ -48,7 +50,8 @@ float RenderSettings::fogAmount(float distance) const {
         if (span <= 0.0f) return distance >= fogEndDistance ? 1.0f : 0.0f;
         return std::clamp((distance - fogStartDistance) / span, 0.0f, 1.0f);
     }
-    case FogMode::Exponential: return std::clamp(1.0f - std::exp(-fogDensity * distance), 0.0f, 1.0f);
+    case FogMode::Exponential:
+        return std::clamp(1.0f - std::exp(-fogDensity * distance), 0.0f, 1.0f);
     case FogMode::ExponentialSquared: {
         float d = fogDensity * distance;
         return std::clamp(1.0f - std::exp(-d * d), 0.0f, 1.0f);

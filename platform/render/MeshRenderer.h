@@ -13,14 +13,13 @@ enum class MeshKind { Box, Sphere, Capsule, Cylinder, Cone, Plane, Terrain, Bird
 
 class MeshRenderer final : public Renderer {
     TALON_COMPONENT(MeshRenderer)
-public:
+  public:
     MeshKind mesh = MeshKind::Box;
 };
 
-template <>
-struct EnumNames<MeshKind> {
-    static constexpr std::array names{"Box", "Sphere", "Capsule", "Cylinder", "Cone",
-                                      "Plane", "Terrain", "Bird", "Creature"};
+template <> struct EnumNames<MeshKind> {
+    static constexpr std::array names{"Box",   "Sphere",  "Capsule", "Cylinder", "Cone",
+                                      "Plane", "Terrain", "Bird",    "Creature"};
 };
 
 } // namespace talon

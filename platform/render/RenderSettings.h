@@ -13,7 +13,7 @@ enum class FogMode { Linear, Exponential, ExponentialSquared };
 
 class RenderSettings final : public Component {
     TALON_COMPONENT(RenderSettings)
-public:
+  public:
     // The sky: zenith colour, horizon colour, and the colour below the horizon.
     glm::vec3 skyTopColor{0.30f, 0.52f, 0.85f};
     glm::vec3 skyHorizonColor{0.72f, 0.83f, 0.93f};
@@ -23,8 +23,8 @@ public:
     bool fog = true;
     FogMode fogMode = FogMode::Linear;
     glm::vec3 fogColor{0.72f, 0.83f, 0.93f};
-    float fogDensity = 0.01f;           // exponential modes
-    float fogStartDistance = 60.0f;     // linear mode
+    float fogDensity = 0.01f;       // exponential modes
+    float fogStartDistance = 60.0f; // linear mode
     float fogEndDistance = 400.0f;
 
     // The direction sunlight travels in (world space; normalised when used).
@@ -38,8 +38,7 @@ public:
     float fogAmount(float distance) const;
 };
 
-template <>
-struct EnumNames<FogMode> {
+template <> struct EnumNames<FogMode> {
     static constexpr std::array names{"Linear", "Exponential", "ExponentialSquared"};
 };
 

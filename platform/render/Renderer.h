@@ -8,7 +8,7 @@ namespace talon {
 
 class Renderer : public Component {
     TALON_COMPONENT(Renderer)
-public:
+  public:
     Material material;
 
     // Drawn when enabled and its object is active in the hierarchy.

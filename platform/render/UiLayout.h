@@ -29,7 +29,7 @@ struct UiItem {
 };
 
 class UiLayout {
-public:
+  public:
     // World-space canvases need a camera; without one they are left out.
     static std::vector<UiItem> build(const Engine& engine, glm::vec2 screenSize, const Camera* camera);
 

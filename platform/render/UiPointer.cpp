@@ -44,7 +44,8 @@ void UiPointer::sampleInput() {
         case TouchPhase::Stationary: {
             auto it = held_.find(t.fingerId);
             if (it == held_.end()) break;
-            if (auto* slider = dynamic_cast<ui::Slider*>(it->second.get()); slider && t.phase == TouchPhase::Moved)
+            if (auto* slider = dynamic_cast<ui::Slider*>(it->second.get());
+                slider && t.phase == TouchPhase::Moved)
                 slider->dragTo(t.position);
             break;
         }
@@ -61,7 +62,9 @@ void UiPointer::sampleInput() {
                 toggle->click();
             break;
         }
-        case TouchPhase::Canceled: held_.erase(t.fingerId); break;
+        case TouchPhase::Canceled:
+            held_.erase(t.fingerId);
+            break;
         }
     }
 }

@@ -16,7 +16,7 @@
 namespace talon {
 
 class UiPointer : public EngineSystem {
-public:
+  public:
     void sampleInput() override;
 
     // The widget a finger holds down now (for the pressed look); nullptr when none.
@@ -24,7 +24,7 @@ public:
     // The widget under the pointer (the mouse) this frame, if it can be worked.
     ui::Selectable* hovered() const { return hovered_.get(); }
 
-private:
+  private:
     std::map<int, Ref<ui::Selectable>> held_;
     Ref<ui::Selectable> hovered_;
 };

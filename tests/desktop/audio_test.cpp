@@ -29,7 +29,8 @@ int crossings(const std::vector<float>& s, std::size_t from, std::size_t to) {
 
 float peak(const std::vector<float>& s, std::size_t from, std::size_t to) {
     float p = 0.0f;
-    for (std::size_t i = from; i < to; ++i) p = std::max(p, std::abs(s[i]));
+    for (std::size_t i = from; i < to; ++i)
+        p = std::max(p, std::abs(s[i]));
     return p;
 }
 
@@ -60,7 +61,8 @@ TEST(SdlAudioBackendTest, LoopsStopsAndFollowsTheListener) {
     EXPECT_EQ(m.backend.voiceCount(), 0u);
 
     // Voices add up and the sum is kept within -1..1.
-    for (VoiceId v = 10; v < 14; ++v) m.backend.start(v, AudioClip{"buzz", 1.0f, 300.0f, Waveform::Square, 1.0f}, 1.0f, false);
+    for (VoiceId v = 10; v < 14; ++v)
+        m.backend.start(v, AudioClip{"buzz", 1.0f, 300.0f, Waveform::Square, 1.0f}, 1.0f, false);
     std::vector<float> loud = m.run(800);
     EXPECT_EQ(peak(loud, 100, 800), 1.0f);
 }

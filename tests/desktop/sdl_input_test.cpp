@@ -65,7 +65,8 @@ float axis(const InputReport& r, std::string_view name) {
 
 std::vector<std::pair<std::string, bool>> buttons(const InputReport& r) {
     std::vector<std::pair<std::string, bool>> out;
-    for (const auto& b : r.buttons) out.emplace_back(b.name, b.down);
+    for (const auto& b : r.buttons)
+        out.emplace_back(b.name, b.down);
     return out;
 }
 
@@ -187,7 +188,8 @@ TEST(SdlInputSourceTest, MouseAndFingersAreTouches) {
     s.send(finger(SDL_FINGERUP, 77, 0.6f, 0.5f));
     r = s.poll();
     ASSERT_EQ(r.touches.size(), 2u);
-    auto ended = std::find_if(r.touches.begin(), r.touches.end(), [&](const Touch& t) { return t.fingerId == first; });
+    auto ended =
+        std::find_if(r.touches.begin(), r.touches.end(), [&](const Touch& t) { return t.fingerId == first; });
     ASSERT_NE(ended, r.touches.end());
     EXPECT_EQ(ended->phase, TouchPhase::Ended);
     EXPECT_EQ(ended->position, glm::vec2(600, 250));

@@ -32,10 +32,11 @@ struct Rgb {
 };
 
 class Picture {
-public:
+  public:
     explicit Picture(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         ImageResult r = decodePng(bytes);
         if (r) image = *r.image;
     }
@@ -62,9 +63,10 @@ std::string show(Rgb c) {
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; scripts/window-test runs this under xvfb-run";
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display; scripts/window-test runs this under xvfb-run";
     }
     static RuntimeOptions options(std::filesystem::path content = TALON_TEST_DATA_DIR "/window") {
         RuntimeOptions o;
@@ -86,7 +88,8 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
     ui::Rect picture = rectOf(rt, "Picture"), dial = rectOf(rt, "Dial");
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
-    glm::vec3 box = cam->WorldToScreenPoint(rt.engine().findByName("Red Box")->transform().position(), screen);
+    glm::vec3 box =
+        cam->WorldToScreenPoint(rt.engine().findByName("Red Box")->transform().position(), screen);
     glm::vec3 sign = cam->WorldToScreenPoint(rt.engine().findByName("Sign")->transform().position(), screen);
 
     DesktopOptions d;
@@ -129,7 +132,8 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
         }
     EXPECT_GT(white, 150);
     EXPECT_EQ(strayWhite, 0);
-    EXPECT_TRUE(near(pic.at(title.x + 3, title.y + 3), {26, 26, 77}, 2)) << show(pic.at(title.x + 3, title.y + 3));
+    EXPECT_TRUE(near(pic.at(title.x + 3, title.y + 3), {26, 26, 77}, 2))
+        << show(pic.at(title.x + 3, title.y + 3));
 
     // The bar is filled to a quarter.
     float barY = bar.y + bar.height * 0.5f;
@@ -139,11 +143,14 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
     EXPECT_TRUE(near(pic.at(bar.x + bar.width * 0.9f, barY), {51, 51, 51}, 2));
 
     // The sprite keeps its top row at the top: red and green above, blue and white below.
-    auto quarter = [&](const ui::Rect& r, float fx, float fy) { return pic.at(r.x + r.width * fx, r.y + r.height * fy); };
+    auto quarter = [&](const ui::Rect& r, float fx, float fy) {
+        return pic.at(r.x + r.width * fx, r.y + r.height * fy);
+    };
     EXPECT_TRUE(near(quarter(picture, 0.25f, 0.25f), {255, 0, 0})) << show(quarter(picture, 0.25f, 0.25f));
     EXPECT_TRUE(near(quarter(picture, 0.75f, 0.25f), {0, 255, 0})) << show(quarter(picture, 0.75f, 0.25f));
     EXPECT_TRUE(near(quarter(picture, 0.25f, 0.75f), {0, 0, 255})) << show(quarter(picture, 0.25f, 0.75f));
-    EXPECT_TRUE(near(quarter(picture, 0.75f, 0.75f), {255, 255, 255})) << show(quarter(picture, 0.75f, 0.75f));
+    EXPECT_TRUE(near(quarter(picture, 0.75f, 0.75f), {255, 255, 255}))
+        << show(quarter(picture, 0.75f, 0.75f));
 
     // A quarter of a dial that fills clockwise from the bottom covers the lower left quarter.
     const Rgb dialBlue{0, 153, 255};
@@ -161,7 +168,9 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
     EXPECT_TRUE(sky.b > 150 && sky.b > sky.r) << show(sky);
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
 
 SDL_Event mouse(bool down, glm::vec2 at) {
     SDL_Event e{};
@@ -231,8 +240,11 @@ TEST_F(WindowTest, MouseAndKeysReachTheGameThroughTheInputLayer) {
             push(mouse(false, off));
             push(key(true, SDLK_ESCAPE));
             break;
-        case 5: seen.escape = in.keyDown(KeyCode::Escape); break;
-        default: break;
+        case 5:
+            seen.escape = in.keyDown(KeyCode::Escape);
+            break;
+        default:
+            break;
         }
     };
     ASSERT_EQ(runDesktop(rt, d), 0);

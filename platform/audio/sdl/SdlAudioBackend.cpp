@@ -38,7 +38,8 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open() {
     return backend;
 }
 
-SdlAudioBackend::SdlAudioBackend(int sampleRate, SDL_AudioDeviceID device) : device_(device), rate_(sampleRate) {}
+SdlAudioBackend::SdlAudioBackend(int sampleRate, SDL_AudioDeviceID device)
+    : device_(device), rate_(sampleRate) {}
 
 SdlAudioBackend::~SdlAudioBackend() {
     if (device_) {
@@ -68,7 +69,8 @@ void SdlAudioBackend::stop(VoiceId voice) {
 
 void SdlAudioBackend::setVoiceVolume(VoiceId voice, float volume) {
     lock();
-    if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+    if (auto it = voices_.find(voice); it != voices_.end())
+        it->second.volume = std::clamp(volume, 0.0f, 1.0f);
     unlock();
 }
 
@@ -113,8 +115,12 @@ void SdlAudioBackend::mix(float* out, int samples) {
             double t = n / rate;
             float s = 0.0f;
             switch (v.clip.waveform) {
-            case Waveform::Sine: s = static_cast<float>(std::sin(twoPi * v.clip.frequency * t)); break;
-            case Waveform::Square: s = std::sin(twoPi * v.clip.frequency * t) >= 0.0 ? 0.6f : -0.6f; break;
+            case Waveform::Sine:
+                s = static_cast<float>(std::sin(twoPi * v.clip.frequency * t));
+                break;
+            case Waveform::Square:
+                s = std::sin(twoPi * v.clip.frequency * t) >= 0.0 ? 0.6f : -0.6f;
+                break;
             case Waveform::Noise:
                 v.noise ^= v.noise << 13;
                 v.noise ^= v.noise >> 17;
@@ -129,7 +135,8 @@ void SdlAudioBackend::mix(float* out, int samples) {
         }
         it = finished ? voices_.erase(it) : std::next(it);
     }
-    for (int i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (int i = 0; i < samples; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 } // namespace talon

@@ -11,7 +11,7 @@
 namespace talon {
 
 class SdlAudioBackend : public AudioBackend {
-public:
+  public:
     // Opens the default output device; nullptr (with a log line) when there is none.
     static std::unique_ptr<SdlAudioBackend> open();
     ~SdlAudioBackend() override;
@@ -29,7 +29,7 @@ public:
 
     explicit SdlAudioBackend(int sampleRate, SDL_AudioDeviceID device = 0);
 
-private:
+  private:
     struct Voice {
         AudioClip clip;
         float volume;

@@ -16,15 +16,15 @@ struct PadKey {
     int code;
 };
 constexpr PadKey padKeys[] = {
-    {SDL_CONTROLLER_BUTTON_A, KeyCode::Space},          // take off
-    {SDL_CONTROLLER_BUTTON_X, KeyCode::LeftControl},    // attack
-    {SDL_CONTROLLER_BUTTON_Y, KeyCode::LeftAlt},        // second attack
-    {SDL_CONTROLLER_BUTTON_B, KeyCode::E},              // eat
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, KeyCode::P},   // pick up
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, KeyCode::F},  // drop
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KeyCode::D},      // drink
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyCode::U},        // climb
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyCode::N},      // descend
+    {SDL_CONTROLLER_BUTTON_A, KeyCode::Space},         // take off
+    {SDL_CONTROLLER_BUTTON_X, KeyCode::LeftControl},   // attack
+    {SDL_CONTROLLER_BUTTON_Y, KeyCode::LeftAlt},       // second attack
+    {SDL_CONTROLLER_BUTTON_B, KeyCode::E},             // eat
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, KeyCode::P},  // pick up
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, KeyCode::F}, // drop
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, KeyCode::D},     // drink
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyCode::U},       // climb
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyCode::N},     // descend
     {SDL_CONTROLLER_BUTTON_BACK, KeyCode::Escape},
     {SDL_CONTROLLER_BUTTON_START, KeyCode::Escape},
 };
@@ -82,7 +82,8 @@ void SdlInputSource::keyEdge(int code, bool down) {
     for (const InputMap::Button& b : InputMap::buttons()) {
         if (std::find(b.codes.begin(), b.codes.end(), code) == b.codes.end()) continue;
         bool held = false;
-        for (int c : b.codes) held = held || (c != KeyCode::None && keysDown_.count(c));
+        for (int c : b.codes)
+            held = held || (c != KeyCode::None && keysDown_.count(c));
         bool was = buttonsDown_.count(b.name) > 0;
         if (held == was) continue;
         if (held)
@@ -94,8 +95,9 @@ void SdlInputSource::keyEdge(int code, bool down) {
 }
 
 void SdlInputSource::touchDown(int id, glm::vec2 pixel) {
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [id](const TouchState& t) { return t.id == id; }),
-                   touches_.end());
+    touches_.erase(
+        std::remove_if(touches_.begin(), touches_.end(), [id](const TouchState& t) { return t.id == id; }),
+        touches_.end());
     touches_.push_back({id, pixel, pixel});
 }
 
@@ -174,10 +176,13 @@ void SdlInputSource::handleEvent(const SDL_Event& e) {
             fingers_.erase(e.tfinger.fingerId);
         }
         break;
-    case SDL_CONTROLLERDEVICEADDED: openController(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEADDED:
+        openController(e.cdevice.which);
+        break;
     case SDL_CONTROLLERDEVICEREMOVED:
         if (controller_ && e.cdevice.which == controllerId_) {
-            for (const PadKey& k : padKeys) keyEdge(k.code, false);
+            for (const PadKey& k : padKeys)
+                keyEdge(k.code, false);
             SDL_GameControllerClose(controller_);
             controller_ = nullptr;
             controllerId_ = -1;
@@ -189,14 +194,17 @@ void SdlInputSource::handleEvent(const SDL_Event& e) {
         for (const PadKey& k : padKeys)
             if (k.button == e.cbutton.button) keyEdge(k.code, e.type == SDL_CONTROLLERBUTTONDOWN);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void SdlInputSource::releaseAll() {
     std::vector<int> held(keysDown_.begin(), keysDown_.end());
-    for (int code : held) keyEdge(code, false);
-    for (TouchState& t : touches_) t.ended = true;
+    for (int code : held)
+        keyEdge(code, false);
+    for (TouchState& t : touches_)
+        t.ended = true;
     fingers_.clear();
     rightHeld_ = false;
 }
@@ -240,7 +248,7 @@ void SdlInputSource::poll(InputReport& out) {
             touch.phase = TouchPhase::Began;
         } else {
             touch.deltaPosition = t.position - t.reported;
-            touch.phase = t.ended ? TouchPhase::Ended
+            touch.phase = t.ended                                  ? TouchPhase::Ended
                           : touch.deltaPosition != glm::vec2(0.0f) ? TouchPhase::Moved
                                                                    : TouchPhase::Stationary;
         }
@@ -249,9 +257,11 @@ void SdlInputSource::poll(InputReport& out) {
         out.touches.push_back(touch);
     }
     // Ended touches are gone after their report; those that began report their end next time.
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [](const TouchState& t) { return !t.began && t.ended; }),
+    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                  [](const TouchState& t) { return !t.began && t.ended; }),
                    touches_.end());
-    for (TouchState& t : touches_) t.began = false;
+    for (TouchState& t : touches_)
+        t.began = false;
     out.pointer = pointer;
 }
 

@@ -24,7 +24,7 @@
 namespace talon {
 
 class SdlInputSource : public InputSource {
-public:
+  public:
     SdlInputSource();
     ~SdlInputSource() override;
 
@@ -45,7 +45,7 @@ public:
     // Reserved finger id of the mouse's touch; real fingers count from 1.
     static constexpr int mouseFinger = 0;
 
-private:
+  private:
     struct TouchState {
         int id;
         glm::vec2 position;

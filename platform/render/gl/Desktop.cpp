@@ -49,7 +49,7 @@ double seconds(std::uint64_t ticks) {
 
 // Standard input read on its own thread, so the window stays live between commands.
 class LineReader {
-public:
+  public:
     LineReader() {
         std::thread([this] {
             std::string line;
@@ -73,7 +73,7 @@ public:
         return ended_ && lines_.empty();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<std::string> lines_;
     bool ended_ = false;
@@ -83,13 +83,13 @@ class DesktopApp;
 
 // Draws every frame the engine runs, whoever runs it (the window's loop or a driver command).
 class DesktopSystem : public EngineSystem {
-public:
+  public:
     void endFrame() override;
     DesktopApp* app = nullptr;
 };
 
 class DesktopApp {
-public:
+  public:
     DesktopApp(Runtime& rt, const DesktopOptions& o) : rt_(rt), options_(o) {}
     ~DesktopApp() { shutdown(); }
 
@@ -97,7 +97,7 @@ public:
     int run();
     void frameEnded();
 
-private:
+  private:
     void shutdown();
     void pumpEvents();
     void handleEvent(const SDL_Event& e);
@@ -168,8 +168,8 @@ bool DesktopApp::open() {
     SDL_GL_MakeCurrent(window_, context_);
     bool vsync = options_.vsync && !options_.benchmark;
     if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) Log::info("desktop: no vsync on this display");
-    Log::info(std::string("desktop: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    Log::info(std::string("desktop: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+              " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -230,7 +230,9 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     auto* source = rt_.input().sourceAs<SdlInputSource>();
     switch (e.type) {
-    case SDL_QUIT: quit_ = true; return;
+    case SDL_QUIT:
+        quit_ = true;
+        return;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Screen::setSize(e.window.data1, e.window.data2);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && source) source->releaseAll();
@@ -251,7 +253,8 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (source) source->handleEvent(e);
 }
@@ -259,10 +262,12 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
 void DesktopApp::pumpEvents() {
     if (auto* source = rt_.input().sourceAs<SdlInputSource>()) {
         const ImGuiIO& io = ImGui::GetIO();
-        source->setCaptured(inspector_.open && io.WantCaptureMouse, inspector_.open && io.WantCaptureKeyboard);
+        source->setCaptured(inspector_.open && io.WantCaptureMouse,
+                            inspector_.open && io.WantCaptureKeyboard);
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e);
+    while (SDL_PollEvent(&e))
+        handleEvent(e);
 }
 
 void DesktopApp::draw() {
@@ -308,7 +313,8 @@ Image DesktopApp::readBack() {
     for (int y = 0; y < h; ++y)
         std::copy_n(rows.data() + static_cast<std::size_t>(h - 1 - y) * stride, stride,
                     img.rgba.data() + static_cast<std::size_t>(y) * stride);
-    for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4)
+        img.rgba[i] = 255;
     return img;
 }
 
@@ -319,7 +325,8 @@ bool DesktopApp::save(const Image& image, const std::string& path) {
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.bytes.data()), static_cast<std::streamsize>(png.bytes.size()));
+    out.write(reinterpret_cast<const char*>(png.bytes.data()),
+              static_cast<std::streamsize>(png.bytes.size()));
     out.close();
     if (!out) {
         Log::error("screenshot: cannot write " + path);

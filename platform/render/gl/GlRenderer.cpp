@@ -143,8 +143,10 @@ GLuint link(const char* vs, const char* fs, const char* what) {
 // The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the matrix.
 std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& m) {
     glm::mat4 t = glm::transpose(m);
-    std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-    for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
+    std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                  t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& plane : p)
+        plane /= glm::length(glm::vec3(plane));
     return p;
 }
 
@@ -180,8 +182,10 @@ void bindInstanceAttributes(GLuint buffer, std::size_t firstInstance) {
         glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
         glVertexAttribDivisor(loc, 1);
     };
-    for (GLuint c = 0; c < 4; ++c) attr(3 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
-    for (GLuint c = 0; c < 3; ++c) attr(7 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
+    for (GLuint c = 0; c < 4; ++c)
+        attr(3 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
+    for (GLuint c = 0; c < 3; ++c)
+        attr(7 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
     attr(10, 4, offsetof(Instance, color));
     attr(11, 4, offsetof(Instance, emission));
 }
@@ -211,8 +215,10 @@ GlRenderer::GlRenderer() {
 }
 
 GlRenderer::~GlRenderer() {
-    for (auto& [k, m] : shapes_) release(m);
-    for (auto& [k, t] : terrains_) release(t.mesh);
+    for (auto& [k, m] : shapes_)
+        release(m);
+    for (auto& [k, t] : terrains_)
+        release(t.mesh);
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     if (meshProgram_) glDeleteProgram(meshProgram_);
@@ -236,15 +242,19 @@ GlRenderer::GpuMesh GlRenderer::upload(const Mesh& mesh) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
                  mesh.vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = sizeof(MeshVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
     glBindVertexArray(0);
     return g;
 }
@@ -324,7 +334,8 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         Instance inst;
         inst.model = model;
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-        for (int c = 0; c < 3; ++c) inst.normal[c] = nm[c];
+        for (int c = 0; c < 3; ++c)
+            inst.normal[c] = nm[c];
         inst.color = m.color;
         inst.emission = glm::vec4(m.emission, m.unlit ? 1.0f : 0.0f);
         bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
@@ -360,13 +371,17 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         else
             batches.push_back({i, 1, d.distance});
     }
-    std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
-    std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+    std::stable_sort(batches.begin(), batches.end(),
+                     [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+    std::sort(blended.begin(), blended.end(),
+              [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
     std::vector<Instance> instances;
     instances.reserve(opaque.size() + blended.size());
-    for (const Draw& d : opaque) instances.push_back(d.instance);
-    for (const Draw& d : blended) instances.push_back(d.instance);
+    for (const Draw& d : opaque)
+        instances.push_back(d.instance);
+    for (const Draw& d : blended)
+        instances.push_back(d.instance);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), nullptr,
                  GL_STREAM_DRAW);
@@ -404,7 +419,8 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         stats_.drawn += static_cast<int>(count);
         ++stats_.batches;
     };
-    for (const Batch& b : batches) draw(opaque[b.first], b.first, b.count);
+    for (const Batch& b : batches)
+        draw(opaque[b.first], b.first, b.count);
 
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
@@ -424,7 +440,8 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         glEnable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        for (std::size_t i = 0; i < blended.size(); ++i) draw(blended[i], opaque.size() + i, 1);
+        for (std::size_t i = 0; i < blended.size(); ++i)
+            draw(blended[i], opaque.size() + i, 1);
         glDisable(GL_BLEND);
     }
     glDepthMask(GL_TRUE);

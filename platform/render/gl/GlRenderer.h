@@ -20,7 +20,7 @@ class Camera;
 class Heightfield;
 
 class GlRenderer {
-public:
+  public:
     GlRenderer();
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
@@ -38,7 +38,7 @@ public:
     };
     const Stats& lastStats() const { return stats_; }
 
-private:
+  private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;

@@ -62,18 +62,20 @@ bool editJson(const std::string& label, Json& value, int depth = 0) {
     }
     if (isNumberArray(value)) {
         float xs[4] = {};
-        for (std::size_t i = 0; i < value.size(); ++i) xs[i] = value[i].get<float>();
+        for (std::size_t i = 0; i < value.size(); ++i)
+            xs[i] = value[i].get<float>();
         int n = static_cast<int>(value.size());
         bool moved = false;
         if (looksLikeColour(label) && n >= 3)
             moved = n == 3 ? ImGui::ColorEdit3(l, xs, ImGuiColorEditFlags_Float)
                            : ImGui::ColorEdit4(l, xs, ImGuiColorEditFlags_Float);
         else
-            moved = n == 2 ? ImGui::DragFloat2(l, xs, 0.05f)
+            moved = n == 2   ? ImGui::DragFloat2(l, xs, 0.05f)
                     : n == 3 ? ImGui::DragFloat3(l, xs, 0.05f)
                              : ImGui::DragFloat4(l, xs, 0.05f);
         if (!moved) return false;
-        for (int i = 0; i < n; ++i) value[static_cast<std::size_t>(i)] = xs[i];
+        for (int i = 0; i < n; ++i)
+            value[static_cast<std::size_t>(i)] = xs[i];
         return true;
     }
     if ((value.is_object() || value.is_array()) && depth < 6) {
@@ -81,7 +83,8 @@ bool editJson(const std::string& label, Json& value, int depth = 0) {
         std::string title = label + (value.is_array() ? " [" + std::to_string(value.size()) + "]" : "");
         if (ImGui::TreeNode(l, "%s", title.c_str())) {
             if (value.is_object()) {
-                for (auto it = value.begin(); it != value.end(); ++it) changed |= editJson(it.key(), it.value(), depth + 1);
+                for (auto it = value.begin(); it != value.end(); ++it)
+                    changed |= editJson(it.key(), it.value(), depth + 1);
             } else {
                 for (std::size_t i = 0; i < value.size(); ++i) {
                     ImGui::PushID(static_cast<int>(i));
@@ -133,7 +136,8 @@ void Inspector::tree(GameObject& go) {
     if (opened) {
         // Copied: the tree may change while a field edit runs game code.
         std::vector<Transform*> children = go.transform().children();
-        for (Transform* c : children) tree(c->gameObject());
+        for (Transform* c : children)
+            tree(c->gameObject());
         ImGui::TreePop();
     }
     ImGui::PopID();
@@ -155,7 +159,8 @@ void Inspector::details(Engine& engine, GameObject& go) {
     std::vector<Component*> list;
     for (const auto& c : go.components())
         if (!c->isRemoving() && c.get() != &go.transform()) list.push_back(c.get());
-    for (Component* c : list) component(engine, *c);
+    for (Component* c : list)
+        component(engine, *c);
     if (!message_.empty()) ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", message_.c_str());
 }
 
@@ -185,7 +190,8 @@ void Inspector::component(Engine& engine, Component& c) {
         }
     }
     // Operations without arguments can be run from here.
-    for (const TypeInfo* t = type; t && alive; t = t->base.empty() ? nullptr : Registry::instance().find(t->base))
+    for (const TypeInfo* t = type; t && alive;
+         t = t->base.empty() ? nullptr : Registry::instance().find(t->base))
         for (const MethodInfo& m : t->methods) {
             if (!m.params.empty() || !alive) continue;
             if (ImGui::SmallButton(m.name.c_str())) {

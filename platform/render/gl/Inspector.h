@@ -12,7 +12,7 @@ class GameObject;
 class Component;
 
 class Inspector {
-public:
+  public:
     struct FrameInfo {
         float fps = 0.0f;
         float frameMs = 0.0f;
@@ -24,7 +24,7 @@ public:
     void draw(Engine& engine, const FrameInfo& info);
     bool open = false;
 
-private:
+  private:
     void tree(GameObject& go);
     void details(Engine& engine, GameObject& go);
     void component(Engine& engine, Component& c);

@@ -24,12 +24,16 @@ namespace talon {
 
 namespace {
 
-ImVec2 v(glm::vec2 p) { return {p.x, p.y}; }
+ImVec2 v(glm::vec2 p) {
+    return {p.x, p.y};
+}
 ImU32 colour(glm::vec4 c) {
     c = glm::clamp(c, glm::vec4(0.0f), glm::vec4(1.0f));
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
 }
-ImTextureID textureId(GLuint id) { return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id)); }
+ImTextureID textureId(GLuint id) {
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(id));
+}
 
 // How a selectable's graphic looks in each state.
 glm::vec4 stateTint(const ui::Selectable* s, const UiPointer* pointer) {
@@ -78,7 +82,8 @@ bool TextureCache::safeName(const std::string& name) {
         std::string part = name.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return false;
         for (char c : part)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-' || c == '.'))
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-' ||
+                  c == '.'))
                 return false;
         start = end + 1;
     }
@@ -137,8 +142,8 @@ const TextureCache::Texture* TextureCache::get(const ui::Sprite& sprite) {
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ImageResult decoded = in || in.eof() ? decodeImage(bytes) : ImageResult{};
     if (!decoded) {
-        Log::warning("sprite '" + sprite.name + "': " +
-                     (bytes.empty() ? std::string("no file ") + file.string() : decoded.error) +
+        Log::warning("sprite '" + sprite.name +
+                     "': " + (bytes.empty() ? std::string("no file ") + file.string() : decoded.error) +
                      "; drawn as a plain colour");
         missing_.insert(sprite.name);
         return nullptr;
@@ -218,7 +223,7 @@ void UiRenderer::drawImage(ImDrawList& list, const ui::Image& image, const UiIte
         float want = static_cast<float>(tex->width) / static_cast<float>(tex->height);
         glm::vec2 size = hi - lo;
         glm::vec2 fit = size.x / std::max(size.y, 1e-3f) > want ? glm::vec2(size.y * want, size.y)
-                                                                 : glm::vec2(size.x, size.x / want);
+                                                                : glm::vec2(size.x, size.x / want);
         lo += (size - fit) * 0.5f;
         hi = lo + fit;
     }
@@ -289,14 +294,17 @@ void UiRenderer::drawImage(ImDrawList& list, const ui::Image& image, const UiIte
     float end = start + sweep * fill;
     std::vector<float> angles;
     const int steps = 48;
-    for (int i = 0; i <= steps; ++i) angles.push_back(start + (end - start) * static_cast<float>(i) / steps);
+    for (int i = 0; i <= steps; ++i)
+        angles.push_back(start + (end - start) * static_cast<float>(i) / steps);
     // The corners, so that the fan's edge follows the rectangle exactly.
     for (glm::vec2 corner : {lo, glm::vec2(hi.x, lo.y), hi, glm::vec2(lo.x, hi.y)}) {
         glm::vec2 d = corner - centre;
         if (glm::length(d) < 1e-4f) continue;
         float a = glm::degrees(std::atan2(d.x, -d.y));
-        while (a < start) a += 360.0f;
-        while (a > start + 360.0f) a -= 360.0f;
+        while (a < start)
+            a += 360.0f;
+        while (a > start + 360.0f)
+            a -= 360.0f;
         if (a > start && a < end) angles.push_back(a);
     }
     std::sort(angles.begin(), angles.end());
@@ -326,18 +334,21 @@ void UiRenderer::drawText(ImDrawList& list, const ui::Text& text, const UiItem& 
     const char* end = begin + text.text.size();
     std::vector<std::pair<const char*, const char*>> lines;
     for (const char* s = begin; s <= end;) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
+        const char* lineEnd =
+            static_cast<const char*>(std::memchr(s, '\n', static_cast<std::size_t>(end - s)));
         if (!lineEnd) lineEnd = end;
         if (s == lineEnd) lines.emplace_back(s, s);
         for (const char* p = s; p < lineEnd;) {
             const char* cut = wrap > 0.0f ? font->CalcWordWrapPositionA(scale, p, lineEnd, wrap) : lineEnd;
             if (cut <= p) {
                 cut = p + 1;
-                while (cut < lineEnd && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80) ++cut;
+                while (cut < lineEnd && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80)
+                    ++cut;
             }
             lines.emplace_back(p, cut);
             p = cut;
-            while (p < lineEnd && *p == ' ') ++p;
+            while (p < lineEnd && *p == ' ')
+                ++p;
         }
         if (lineEnd == end) break;
         s = lineEnd + 1;
@@ -364,7 +375,9 @@ void UiRenderer::drawSlider(ImDrawList& list, const ui::Slider& slider, const Ui
     glm::vec2 lo(r.x, cy - track * 0.5f), hi(r.x + r.width, cy + track * 0.5f);
     list.AddRectFilled(v(lo), v(hi), colour(glm::vec4(0.15f, 0.15f, 0.17f, 0.85f) * tint), track * 0.5f);
     glm::vec2 fillHi(r.x + r.width * t, hi.y);
-    if (t > 0.0f) list.AddRectFilled(v(lo), v(fillHi), colour(glm::vec4(0.96f, 0.74f, 0.26f, 1.0f) * tint), track * 0.5f);
+    if (t > 0.0f)
+        list.AddRectFilled(v(lo), v(fillHi), colour(glm::vec4(0.96f, 0.74f, 0.26f, 1.0f) * tint),
+                           track * 0.5f);
     glm::vec2 at(r.x + r.width * t, cy);
     list.AddCircleFilled(v(at), knob, colour(glm::vec4(0.97f, 0.97f, 0.97f, 1.0f) * tint), 24);
     list.AddCircle(v(at), knob, colour(glm::vec4(0.2f, 0.2f, 0.2f, 0.6f) * tint), 24, 1.5f);
@@ -379,7 +392,8 @@ void UiRenderer::drawToggle(ImDrawList& list, const ui::Toggle& toggle, const Ui
     if (!toggle.isOn()) return;
     ImVec2 mark[3] = {v(lo + glm::vec2(0.22f, 0.52f) * s), v(lo + glm::vec2(0.42f, 0.72f) * s),
                       v(lo + glm::vec2(0.80f, 0.28f) * s)};
-    list.AddPolyline(mark, 3, colour(glm::vec4(0.1f, 0.45f, 0.15f, 1.0f) * tint), 0, std::max(2.0f, s * 0.12f));
+    list.AddPolyline(mark, 3, colour(glm::vec4(0.1f, 0.45f, 0.15f, 1.0f) * tint), 0,
+                     std::max(2.0f, s * 0.12f));
 }
 
 // ---------------------------------------------------------------- on-screen controls
@@ -444,7 +458,8 @@ void UiRenderer::drawTouchControls(ImDrawList& list, const InputSystem& input, g
             list.AddText(font, 15.0f, ImVec2(mid.x - ts.x * 0.5f, mid.y - ts.y * 0.5f), label, name.c_str());
             break;
         }
-        case InputMap::ControlKind::LookPad: break; // the open middle of the screen: nothing to draw
+        case InputMap::ControlKind::LookPad:
+            break; // the open middle of the screen: nothing to draw
         }
     }
 }

@@ -32,7 +32,7 @@ class Toggle;
 // Sprite pictures as GL textures: content/sprites/<name>.png for named sprites, the
 // pixels themselves for pictures made at run time.
 class TextureCache {
-public:
+  public:
     explicit TextureCache(std::filesystem::path contentDir);
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
@@ -48,7 +48,7 @@ public:
     // no "..", no leading "/".
     static bool safeName(const std::string& name);
 
-private:
+  private:
     Texture upload(const Image& image);
     std::filesystem::path dir_;
     std::map<std::string, Texture> named_;
@@ -62,26 +62,26 @@ private:
 
 // DejaVu Sans in four styles at a few sizes; text is drawn with the nearest one.
 class UiFonts {
-public:
+  public:
     // Adds the fonts to the current ImGui atlas; false when the font files are missing
     // (ImGui's own font is used then).
     bool load(const std::string& directory);
     ImFont* pick(int style, float pixels) const;
     static constexpr float sizes[] = {15.0f, 22.0f, 32.0f, 48.0f};
 
-private:
+  private:
     ImFont* fonts_[4][4] = {};
 };
 
 class UiRenderer {
-public:
+  public:
     UiRenderer(TextureCache& textures, const UiFonts& fonts) : textures_(textures), fonts_(fonts) {}
 
     void draw(ImDrawList& list, const std::vector<UiItem>& items, const UiPointer* pointer);
     // The on-screen controls of InputMap over the game; held ones light up.
     void drawTouchControls(ImDrawList& list, const InputSystem& input, glm::vec2 screen);
 
-private:
+  private:
     void drawImage(ImDrawList& list, const ui::Image& image, const UiItem& item, glm::vec4 tint);
     void drawText(ImDrawList& list, const ui::Text& text, const UiItem& item);
     void drawSlider(ImDrawList& list, const ui::Slider& slider, const UiItem& item, glm::vec4 tint);

@@ -21,7 +21,7 @@ struct Pose {
 };
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     Camera& makeCamera(const Pose& pose, const std::string& tag = "Untagged") {
         GameObject& go = engine.createObject(pose.name);
         go.setTag(tag);
@@ -72,12 +72,9 @@ TEST_F(CameraTest, ScreenOriginIsTopLeftWithXRightAndYDown) {
         glm::vec3 world;
         glm::vec3 expected;
     } cases[] = {
-        {{0, 0, 10}, {640, 360, 10}},
-        {{0, 10, 10}, {640, 0, 10}},
-        {{0, -5, 10}, {640, 540, 10}},
-        {{10 * aspect, 0, 10}, {1280, 360, 10}},
-        {{-5 * aspect, 0, 10}, {320, 360, 10}},
-        {{0, 0, -10}, {640, 360, -10}}, // behind: depth is negative
+        {{0, 0, 10}, {640, 360, 10}},           {{0, 10, 10}, {640, 0, 10}},
+        {{0, -5, 10}, {640, 540, 10}},          {{10 * aspect, 0, 10}, {1280, 360, 10}},
+        {{-5 * aspect, 0, 10}, {320, 360, 10}}, {{0, 0, -10}, {640, 360, -10}}, // behind: depth is negative
     };
     for (const Case& c : cases) {
         glm::vec3 s = cam.WorldToScreenPoint(c.world, screen);
@@ -119,7 +116,8 @@ TEST_F(CameraTest, MatricesAgreeWithWorldToScreenPoint) {
 
 TEST_F(CameraTest, DefaultScreenSizeIsTheScreens) {
     Camera& cam = makeCamera(poses[1]);
-    glm::vec3 world = cam.transform().position() + cam.transform().forward() * 10.0f + cam.transform().up() * 2.0f;
+    glm::vec3 world =
+        cam.transform().position() + cam.transform().forward() * 10.0f + cam.transform().up() * 2.0f;
     Screen::setSize(800, 600);
     glm::vec3 atScreen = cam.WorldToScreenPoint(world);
     glm::vec3 explicitSize = cam.WorldToScreenPoint(world, {800.0f, 600.0f});

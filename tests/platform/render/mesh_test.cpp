@@ -16,7 +16,8 @@ void expectWellFormed(const Mesh& m, const std::string& what) {
     ASSERT_FALSE(m.vertices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
     ASSERT_GT(m.indices.size(), 0u);
-    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+    for (std::uint32_t i : m.indices)
+        ASSERT_LT(i, m.vertices.size());
     int badNormals = 0, backwards = 0;
     for (const MeshVertex& v : m.vertices)
         if (std::abs(glm::length(v.normal) - 1.0f) > 1e-3f) ++badNormals;
@@ -68,7 +69,8 @@ TEST(MeshTest, FiguresAreAssembledAroundTheirOrigin) {
     EXPECT_GT(bird.boundsMax.z, 0.5f);
     EXPECT_NEAR(bird.boundsMax.x, -bird.boundsMin.x, 1e-3f);
     bool tinted = false;
-    for (const MeshVertex& v : bird.vertices) tinted = tinted || v.tint.a > 0.9f;
+    for (const MeshVertex& v : bird.vertices)
+        tinted = tinted || v.tint.a > 0.9f;
     EXPECT_TRUE(tinted);
 
     Mesh creature = Mesh::build(MeshKind::Creature);
@@ -118,7 +120,8 @@ TEST(MeshTest, TerrainChunksCoverEveryTriangleOnceWithinTheirBounds) {
         next = p.first + p.count;
         for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {
             glm::vec3 v = m.vertices[m.indices[i]].position;
-            EXPECT_TRUE(glm::all(glm::greaterThanEqual(v, p.boundsMin)) && glm::all(glm::lessThanEqual(v, p.boundsMax)));
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(v, p.boundsMin)) &&
+                        glm::all(glm::lessThanEqual(v, p.boundsMax)));
         }
     }
     EXPECT_EQ(next, m.indices.size());

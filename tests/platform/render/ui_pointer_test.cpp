@@ -53,7 +53,7 @@ const char* sceneJson = R"({"name": "Menu", "objects": [
 ]})";
 
 class UiPointerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Screen::setSize(1280, 720);
         input = &engine.system<InputSystem>();
@@ -91,7 +91,8 @@ TEST_F(UiPointerTest, ScreenLayoutMatchesTheRectTransforms) {
     EXPECT_EQ(rectOf("Quit"), (ui::Rect{1060, 640, 200, 60}));
     EXPECT_EQ(rectOf("Volume"), (ui::Rect{440, 340, 400, 40}));
     for (const UiItem& i : items)
-        if (auto* rt = i.object->getComponent<ui::RectTransform>()) EXPECT_EQ(i.rect, rt->screenRect({1280, 720}));
+        if (auto* rt = i.object->getComponent<ui::RectTransform>())
+            EXPECT_EQ(i.rect, rt->screenRect({1280, 720}));
     // The canvas with the higher sorting order comes last (on top).
     EXPECT_EQ(items.back().object->name(), "Pause");
 
