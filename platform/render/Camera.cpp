@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -37,14 +38,29 @@ Planes usablePlanes(const Camera& c) {
     return {n, f};
 }
 
+// Every camera that exists, in the order they were made. Objects are built on the
+// frame-loop thread only (background loads just read files), so no lock.
+// Never destroyed: a camera may outlive static destruction at exit.
+std::vector<Camera*>& cameras() {
+    static auto* list = new std::vector<Camera*>();
+    return *list;
+}
+
 } // namespace
 
+Camera::Camera() {
+    cameras().push_back(this);
+}
+
+Camera::~Camera() {
+    std::erase(cameras(), this);
+}
+
 Camera* Camera::main() {
-    Engine* engine = Engine::currentOrNull();
-    if (!engine) return nullptr;
     Camera* fallback = nullptr;
-    for (Camera* c : engine->findObjectsOfType<Camera>()) {
-        if (!c->enabled()) continue;
+    for (Camera* c : cameras()) {
+        // Live, active in the hierarchy, enabled, and not on its way out.
+        if (!c->isActiveAndEnabled() || c->isRemoving() || c->gameObject().isRemoving()) continue;
         if (c->gameObject().compareTag("MainCamera")) return c;
         if (!fallback) fallback = c;
     }

@@ -16,6 +16,9 @@ namespace talon {
 class Camera final : public Component {
     TALON_COMPONENT(Camera)
   public:
+    Camera();
+    ~Camera() override;
+
     float fieldOfView = 60.0f; // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -24,7 +27,8 @@ class Camera final : public Component {
     float depth = 0.0f;
 
     // The first enabled camera on an active object tagged "MainCamera"; else the first
-    // active, enabled camera; nullptr when there is none.
+    // active, enabled camera; nullptr when there is none. First means first made
+    // (scene-file order). Game code calls this every frame, so it looks only at cameras.
     static Camera* main();
 
     // The screen of the running game (Screen::width/height).

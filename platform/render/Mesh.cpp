@@ -272,13 +272,22 @@ Mesh Mesh::terrain(const Heightfield& field, int chunkCells) {
     const int nx = field.resolutionX(), nz = field.resolutionZ();
     const glm::vec2 step = field.spacing();
     const glm::vec4 rock(0.50f, 0.47f, 0.43f, 0.0f);
+    const std::vector<float>& h = field.heights();
+    auto height = [&](int ix, int iz) {
+        return h[static_cast<std::size_t>(std::clamp(iz, 0, nz - 1)) * nx + std::clamp(ix, 0, nx - 1)];
+    };
     m.vertices.reserve(static_cast<std::size_t>(nx) * nz);
     for (int iz = 0; iz < nz; ++iz)
         for (int ix = 0; ix < nx; ++ix) {
             float x = static_cast<float>(ix) * step.x, z = static_cast<float>(iz) * step.y;
             MeshVertex v;
-            v.position = {x, field.sample(ix, iz), z};
-            v.normal = field.normalAt(x, z);
+            v.position = {x, height(ix, iz), z};
+            // The slope across the neighbouring samples (one-sided at the edges).
+            int x0 = std::max(ix - 1, 0), x1 = std::min(ix + 1, nx - 1);
+            int z0 = std::max(iz - 1, 0), z1 = std::min(iz + 1, nz - 1);
+            float dx = (height(x1, iz) - height(x0, iz)) / (static_cast<float>(x1 - x0) * step.x);
+            float dz = (height(ix, z1) - height(ix, z0)) / (static_cast<float>(z1 - z0) * step.y);
+            v.normal = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
             // Slopes steeper than about 35 degrees turn to rock.
             glm::vec4 t = rock;
             t.a = std::clamp((0.82f - v.normal.y) * 5.0f, 0.0f, 1.0f);
