@@ -145,6 +145,17 @@ TEST_F(CameraTest, MainIsTheTaggedCameraElseTheFirstUsableOne) {
     EXPECT_EQ(Camera::main(), &third);
     third.gameObject().setActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
+
+    // Removed cameras are gone from the end of the frame of their removal.
+    tagged.setEnabled(true);
+    ASSERT_EQ(Camera::main(), &tagged);
+    engine.destroy(tagged.gameObject());
+    engine.runFrame(0.016f);
+    first.setEnabled(true);
+    EXPECT_EQ(Camera::main(), &first);
+    engine.destroy(first);
+    engine.runFrame(0.016f);
+    EXPECT_EQ(Camera::main(), nullptr);
 }
 
 } // namespace
