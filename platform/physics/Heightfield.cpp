@@ -40,6 +40,8 @@ Heightfield::Heightfield(int resolutionX, int resolutionZ, glm::vec2 size, std::
         min_ = *mn;
         max_ = *mx;
     }
+    problem_ = findProblem();
+    valid_ = problem_.empty();
 }
 
 Heightfield Heightfield::generate(int resolution, glm::vec2 size, float amplitude, float featureSize,
@@ -58,7 +60,7 @@ Heightfield Heightfield::generate(int resolution, glm::vec2 size, float amplitud
     return Heightfield(resolution, resolution, size, std::move(h));
 }
 
-std::string Heightfield::problem() const {
+std::string Heightfield::findProblem() const {
     if (resolutionX_ < 2 || resolutionZ_ < 2 || resolutionX_ > kMaxResolution ||
         resolutionZ_ > kMaxResolution)
         return logLine("resolution ", resolutionX_, " x ", resolutionZ_, " is outside 2..", kMaxResolution);

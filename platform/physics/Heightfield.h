@@ -20,8 +20,9 @@ class Heightfield {
                                 std::uint32_t seed);
 
     // Empty when usable, else why not (too few samples, sizes, non-finite heights).
-    std::string problem() const;
-    bool valid() const { return problem().empty(); }
+    // Worked out once: the grid cannot change after construction.
+    const std::string& problem() const { return problem_; }
+    bool valid() const { return valid_; }
 
     int resolutionX() const { return resolutionX_; }
     int resolutionZ() const { return resolutionZ_; }
@@ -45,6 +46,9 @@ class Heightfield {
     std::vector<float> heights_;
     float min_ = 0.0f;
     float max_ = 0.0f;
+    std::string problem_ = "resolution 0 x 0 is outside 2..4097";
+    bool valid_ = false;
+    std::string findProblem() const;
 };
 
 } // namespace talon
