@@ -55,7 +55,31 @@ void BM_PlainVirtualCalls10k(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualCalls10k);
 
-// Both of the above in one run, reporting frame time / plain time (target at most 2).
+// The frame against a plain loop of virtual update() calls over the same 10,000
+// behaviours: the frame loop's own overhead, apart from where the objects sit in memory.
+void BM_FrameToPlainSameObjects(benchmark::State& state) {
+    Engine engine;
+    std::vector<Behaviour*> same;
+    for (int i = 0; i < kCount; ++i) same.push_back(&engine.createObject("t").addComponent<Ticker>());
+    engine.time().fixedDeltaTime = 1e9f;
+    engine.runFrame(0.0f);
+    double frameNs = 0, plainNs = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        engine.runFrame(0.0f);
+        auto t1 = Clock::now();
+        for (Behaviour* b : same) b->update();
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    state.counters["ratio"] = plainNs > 0 ? frameNs / plainNs : 0.0;
+}
+BENCHMARK(BM_FrameToPlainSameObjects);
+
+// Against small plain objects allocated back to back, reporting frame time / plain time (target at most 2).
 void BM_FrameToPlainRatio(benchmark::State& state) {
     Engine engine;
     for (int i = 0; i < kCount; ++i) engine.createObject("t").addComponent<Ticker>();
