@@ -56,7 +56,12 @@ void FlightController::Move() {
     setFloat("UpVelocity", baldEagleRigid ? baldEagleRigid->velocity().y : 0.0f);
     if (!isFlying) return;
 
-    if (forwardAcceleration == 0.0f) forwardSpeed = lerp(forwardSpeed, 0.0f, 3.0f * dt);
+    // Letting go of the stick sheds the speed above cruising, but never takes the bird
+    // below the cruising speed (or below what it kept after braking): left as a plain
+    // pull to 0 it would outrun the slow pull up to cruising and stall the bird in the air.
+    if (forwardAcceleration == 0.0f)
+        forwardSpeed =
+            std::max(lerp(forwardSpeed, 0.0f, 3.0f * dt), std::min(forwardSpeed, meanForwardSpeed));
     // Braking or descending opens the vertical motion only while descend is held, so
     // the bird never climbs while slowing down.
     bool gate = (forwardAcceleration < 0.0f || upDown < 0.0f) ? downFly : upFly;

@@ -2,6 +2,7 @@
 // platform), the Bird template, and the scripted input source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -281,25 +282,34 @@ TEST_F(FlightTest, ForwardInputAcceleratesUpToTheMaximumAndBrakingStopsAtZero) {
     EXPECT_NEAR(body().velocity().z, 0.0f, 1e-4f);
 }
 
-TEST_F(FlightTest, WithoutForwardInputBothPullsActEveryFrame) {
-    flyAt(30.0f, false);
-    // Without input the speed decays towards 0 while being pulled up towards the
-    // cruising speed; it settles where the two balance, above 0.
+TEST_F(FlightTest, WithoutForwardInputTheBirdKeepsAtLeastTheCruisingSpeed) {
+    // Above cruising it sheds speed down to cruising; below it (after braking) it keeps
+    // what it has and is pulled up towards cruising at the damping rate.
     struct Case {
         float speedDumpingTime;
         float start;
     };
-    for (Case c : {Case{0.1f, 3.0f}, Case{0.1f, 0.0f}, Case{30.0f, 0.0f}, Case{30.0f, 3.0f}}) {
-        SCOPED_TRACE(c.speedDumpingTime);
+    for (Case c : {Case{0.1f, 3.0f}, Case{0.1f, 1.5f}, Case{0.1f, 1.0f}, Case{0.1f, 0.0f}, Case{30.0f, 0.0f},
+                   Case{30.0f, 3.0f}}) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.speedDumpingTime << ", from " << c.start);
+        flyAt(30.0f, false);
         fc().speedDumpingTime = c.speedDumpingTime;
         fc().forwardSpeed = c.start;
-        rt.stepSeconds(6.0);
-        // Continuous balance of  -3 s + k (mean - s) = 0.
-        float k = c.speedDumpingTime;
-        float balance = k * fc().meanForwardSpeed / (3.0f + k);
-        EXPECT_NEAR(fc().forwardSpeed, balance, 0.05f * balance + 0.01f);
-        EXPECT_GT(fc().forwardSpeed, 0.0f);
-        EXPECT_LT(fc().forwardSpeed, fc().meanForwardSpeed);
+        const float mean = fc().meanForwardSpeed;
+        const float floor = std::min(c.start, mean);
+        float lowest = c.start;
+        const int frames = static_cast<int>(std::lround(6.0 / dt()));
+        for (int i = 0; i < frames; ++i) {
+            rt.step(1);
+            lowest = std::min(lowest, fc().forwardSpeed);
+        }
+        EXPECT_GE(lowest, floor - 1e-4f);
+        // Continuous form of the pull up: mean - (mean - s0) e^(-k t), from min(s0, mean).
+        float expected = mean - (mean - floor) * std::exp(-c.speedDumpingTime * 6.0f);
+        EXPECT_NEAR(fc().forwardSpeed, expected, 0.01f);
+        EXPECT_LE(fc().forwardSpeed, std::max(c.start, mean) + 1e-4f);
+        glm::vec3 v = body().velocity();
+        EXPECT_NEAR(v.z, fc().forwardSpeed, 0.02f); // the body flies at that speed
     }
 }
 
