@@ -48,14 +48,17 @@ void NestChooser::build() {
     PreferenceStore* prefs = PreferenceStore::current();
     int saved = prefs ? prefs->getInt(SavedState::nest) : 0;
     std::vector<NestShopItem*> all = groupObj.getComponentsInChildren<NestShopItem>(true);
+    // A saved nest without an item marks the first, the nest the quest start shows then.
+    if (saved < 0 || saved >= static_cast<int>(all.size())) {
+        Log::warning("NestChooser: saved nest " + std::to_string(saved) + " has no item; marking 0");
+        saved = 0;
+    }
     // The saved choice is on and nothing else; no notification, as nothing was chosen.
     for (std::size_t k = 0; k < all.size(); ++k)
         if (ui::Toggle* t = all[k]->toggle()) {
             if (!t->group) t->setGroup(group.get());
             t->setIsOnWithoutNotify(static_cast<int>(k) == saved);
         }
-    if (saved < 0 || saved >= static_cast<int>(all.size()))
-        Log::warning("NestChooser: saved nest " + std::to_string(saved) + " has no item");
 }
 
 TALON_REGISTER(NestChooser) {

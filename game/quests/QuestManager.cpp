@@ -192,10 +192,14 @@ void QuestManager::StartGame() {
     if (currentQuest >= 4) {
         show(Home, true);
         int n = prefInt(SavedState::nest);
-        if (n >= 0 && n < static_cast<int>(Nests.size()))
-            show(Nests[n], true);
-        else
-            Log::warning("QuestManager: saved nest " + std::to_string(n) + " is not in the nest list");
+        // Like a saved quest outside the list, a saved nest outside it falls back to
+        // the first nest, so home never stands without one.
+        if (n < 0 || n >= static_cast<int>(Nests.size())) {
+            Log::warning("QuestManager: saved nest " + std::to_string(n) +
+                         " is not in the nest list; showing 0");
+            n = 0;
+        }
+        if (!Nests.empty()) show(Nests[n], true);
         if (currentQuest >= 5) {
             show(Mate, true);
             if (packShownIn(currentQuest)) show(Pack, true);

@@ -65,6 +65,16 @@ TEST_F(NestChooserTest, BuildsOneTogglePerShopItemWithTheSavedNestOn) {
     EXPECT_EQ(rt->prefs().getInt(SavedState::nest), 1) << "opening chooses nothing";
 }
 
+TEST_F(NestChooserTest, ASavedNestWithoutAnItemMarksTheFirst) {
+    open(5);
+    chooser({"Rock", "Oak"});
+    auto list = items();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0]->toggle()->isOn());
+    EXPECT_FALSE(list[1]->toggle()->isOn());
+    EXPECT_EQ(rt->prefs().getInt(SavedState::nest), 5) << "opening chooses nothing";
+}
+
 TEST_F(NestChooserTest, ChoosingSavesShowsAndLogsTheNest) {
     open(0);
     chooser({"Rock", "Oak", "Cliff"});

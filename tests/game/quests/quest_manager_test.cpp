@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "game/combat/PlayerHealth.h"
@@ -160,6 +162,29 @@ TEST(QuestManagerStart, HomeNestMateAndPackByQuest) {
         EXPECT_FALSE(shown("World/Nest1"));
         EXPECT_EQ(shown("World/Mate"), c.mate);
         EXPECT_EQ(shown("World/Pack"), c.pack);
+    }
+}
+
+TEST(QuestManagerStart, SavedNestOutsideTheListShowsTheFirst) {
+    for (int saved : {-1, 3, 99}) {
+        SCOPED_TRACE("saved nest " + std::to_string(saved));
+        QuestContent content;
+        auto rt = std::make_unique<Runtime>(content.options());
+        rt->prefs().setInt(SavedState::currentQuest, 4);
+        rt->prefs().setInt(SavedState::nest, saved);
+        rt->prefs().setInt(SavedState::tutorial, 1);
+        ASSERT_TRUE(rt->start("GamePlay"));
+        rt->step(1);
+        QuestManager::ins->StartGame();
+        auto shown = [&](const char* path) { return rt->engine().findByPath(path)->activeInHierarchy(); };
+        EXPECT_TRUE(shown("World/Home"));
+        EXPECT_TRUE(shown("World/Nest0"));
+        EXPECT_FALSE(shown("World/Nest1"));
+        EXPECT_FALSE(shown("World/Nest2"));
+        auto lines = rt->logLines();
+        std::string expected = "saved nest " + std::to_string(saved);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(expected) != std::string::npos; }));
     }
 }
 
