@@ -169,6 +169,50 @@ TEST_F(FlightTest, TakeOffUnderAGroundRayThatAlwaysHits) {
     EXPECT_TRUE(anim().GetBool("Landing"));
 }
 
+TEST_F(FlightTest, JumpTakesOffFromEveryRestingPose) {
+    // The descend key also fires "SitDown", so a bird that descended to land sits down
+    // after the landing; a take-off must still play from there.
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"standing", [&] { standOnGround(); }},
+        {"crouching", [&] {
+             standOnGround();
+             script().keyDown(KeyCode::C);
+             rt.step(5);
+             ASSERT_EQ(anim().currentStateName(), "Crouch");
+         }},
+        {"sitting", [&] {
+             standOnGround();
+             fc().SitDown();
+             ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Sit"; }, 300), 0);
+         }},
+        {"sat down after a descent", [&] {
+             flyAt(8.0f);
+             script().keyDown(KeyCode::N);
+             ASSERT_GT(stepUntil([&] { return fc().isGrounded; }, 600), 0);
+             script().keyUp(KeyCode::N);
+             ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Sit"; }, 300), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(fc().isGrounded);
+        float y = pos().y;
+        script().buttonTap("Jump");
+        EXPECT_GT(stepUntil([&] { return fc().isFlying && !fc().soaring; }, 600), 0);
+        EXPECT_EQ(anim().currentClipName(), "Hover");
+        EXPECT_FALSE(body().useGravity);
+        EXPECT_GT(pos().y, y + 1.0f);
+        script().keyUp(KeyCode::C);
+        rt.step(1);
+    }
+}
+
 TEST_F(FlightTest, DescendingToTheGroundLands) {
     flyAt(8.0f);
     script().keyDown(KeyCode::N);
