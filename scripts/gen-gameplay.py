@@ -251,11 +251,6 @@ def world_objects():
         obj("Crown", [mesh("Cone", [0.16, 0.38, 0.18, 1])], position=[0, 6 * s, 0], scale=[4 * s, 7 * s, 4 * s]),
     ], position=[round(x, 2), ground(x, z), round(z, 2)])
 
-    home = obj("Home", children=[
-        tree("HomeTree", hx, hz, 2.2),
-        obj("Rock", [mesh("Sphere", [0.5, 0.5, 0.52, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
-            position=[hx + 9, ground(hx + 9, hz - 4, 1.2), hz - 4], scale=[6, 3, 5]),
-    ], active=False)
     nests = [
         obj("NestTwigs", [mesh("Cylinder", [0.45, 0.32, 0.18, 1])], active=False,
             position=[hx, ground(hx, hz, 9.8), hz], scale=[3.2, 0.35, 3.2]),
@@ -264,6 +259,12 @@ def world_objects():
         obj("NestReeds", [mesh("Cylinder", [0.62, 0.58, 0.3, 1])], active=False,
             position=[hx - 12, ground(hx - 12, hz + 10, 0.2), hz + 10], scale=[3.4, 0.3, 3.4]),
     ]
+    # The nests sit in the home, so a nest chosen before the home is shown appears with it.
+    home = obj("Home", children=[
+        tree("HomeTree", hx, hz, 2.2),
+        obj("Rock", [mesh("Sphere", [0.5, 0.5, 0.52, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
+            position=[hx + 9, ground(hx + 9, hz - 4, 1.2), hz - 4], scale=[6, 3, 5]),
+    ] + nests, active=False)
     mate = obj("Mate", [mesh("Bird", [0.42, 0.3, 0.2, 1])], active=False,
                position=[hx + 2, ground(hx + 2, hz + 3, 0.5), hz + 3], rotation=[0, 200, 0])
     pack = obj("Pack", children=[
@@ -288,7 +289,7 @@ def world_objects():
     sky = obj("RenderSettings", [{"type": "RenderSettings", "skyTopColor": [0.27, 0.48, 0.82],
                                   "skyHorizonColor": [0.76, 0.84, 0.92], "fogStartDistance": 150,
                                   "fogEndDistance": 900, "sunDirection": [-0.4, -0.75, 0.5]}])
-    return sky, terrain, water, obj("World", children=[home] + nests + [mate, pack, obj("Trees", children=trees)])
+    return sky, terrain, water, obj("World", children=[home, mate, pack, obj("Trees", children=trees)])
 
 
 # ------------------------------------------------------------------ UI
@@ -480,7 +481,7 @@ def scene():
          "EatsInLevel": [t[3] for t in QUESTS],
          "DropsInLevel": [t[4] for t in QUESTS],
          "Home": "World/Home",
-         "Nests": ["World/NestTwigs", "World/NestStones", "World/NestReeds"],
+         "Nests": ["World/Home/NestTwigs", "World/Home/NestStones", "World/Home/NestReeds"],
          "Mate": "World/Mate",
          "Pack": "World/Pack",
          "SuccessPanel": "Canvas/Results/SuccessPanel",

@@ -58,7 +58,8 @@ TEST_F(GamePlayScene, TablesCoverEveryQuestAndFitTheFixedIndices) {
     }
     EXPECT_EQ(distinct.size(), n);
 
-    const std::set<int> bodies{1, 6, 9, 12, 23}, items{2, 7, 16}, allies{4, 14, 20};
+    // Sellers are the quests whose paid seller is their checkpoint.
+    const std::set<int> bodies{1, 6, 9, 12, 23}, items{2, 7, 16}, allies{4, 14, 20}, sellers{11, 26};
     for (int i = 0; i < static_cast<int>(n); ++i) {
         SCOPED_TRACE("quest " + std::to_string(i));
         GameObject& quest = *q.Quest[i];
@@ -78,6 +79,7 @@ TEST_F(GamePlayScene, TablesCoverEveryQuestAndFitTheFixedIndices) {
             EXPECT_EQ(allyCount, 0);
         }
         EXPECT_EQ(nest, i == 18);
+        if (!allies.count(i) && !sellers.count(i)) EXPECT_LE(q.CheckPointsInLevel[i], nest ? 1 : 0);
         // Something to do in every quest.
         EXPECT_GT(q.CheckPointsInLevel[i] + q.KillsInLevel[i] + q.EatsInLevel[i] + q.DropsInLevel[i], 0);
         auto text = Localisation::instance().translate("Level " + std::to_string(i) + " Ins");
@@ -119,7 +121,7 @@ TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
     EXPECT_TRUE(obj("Bird/MainCamera").activeInHierarchy());
     EXPECT_TRUE(obj("Quests/Quest15").activeInHierarchy());
     EXPECT_TRUE(obj("World/Home").activeInHierarchy());
-    EXPECT_TRUE(obj("World/NestTwigs").activeInHierarchy());
+    EXPECT_TRUE(obj("World/Home/NestTwigs").activeInHierarchy());
     EXPECT_TRUE(obj("World/Mate").activeInHierarchy());
     EXPECT_TRUE(obj("World/Pack").activeInHierarchy());
     EXPECT_TRUE(obj("Canvas/TutorialPanel").activeInHierarchy());
@@ -133,10 +135,26 @@ TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
     EXPECT_TRUE(items[0]->isOn());
     ASSERT_TRUE(items[2]->click());
     EXPECT_EQ(rt->prefs().getInt(SavedState::nest), 2);
-    EXPECT_TRUE(obj("World/NestReeds").activeInHierarchy());
-    EXPECT_FALSE(obj("World/NestTwigs").activeInHierarchy());
+    EXPECT_TRUE(obj("World/Home/NestReeds").activeInHierarchy());
+    EXPECT_FALSE(obj("World/Home/NestTwigs").activeInHierarchy());
     ASSERT_TRUE(obj("Canvas/NestPanel/CloseButton").getComponent<ui::Button>()->click());
     EXPECT_FALSE(obj("Canvas/NestPanel").activeInHierarchy());
+}
+
+// Home and nest belong to quest 4 on: a nest chosen earlier is saved but not shown.
+TEST_F(GamePlayScene, ANestChosenBeforeQuestFourWaitsForTheHome) {
+    open(2);
+    rt->step(1);
+    ASSERT_TRUE(obj("Canvas/InstructionPanel/ConfirmButton").getComponent<ui::Button>()->click());
+    ASSERT_TRUE(obj("Canvas/GameBtns/NestBtn").getComponent<ui::Button>()->click());
+    rt->step(1);
+    auto items = obj("Canvas/NestPanel/Items").getComponentsInChildren<ui::Toggle>(true);
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[1]->click());
+    EXPECT_EQ(rt->prefs().getInt(SavedState::nest), 1);
+    EXPECT_FALSE(obj("World/Home").activeInHierarchy());
+    for (const auto& nest : qm().Nests)
+        EXPECT_FALSE(nest->activeInHierarchy()) << nest->name();
 }
 
 TEST_F(GamePlayScene, ReviveAndShopEventsOpenTheirPanels) {
