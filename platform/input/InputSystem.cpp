@@ -74,7 +74,7 @@ void InputSystem::sampleInput() {
         applyButton(b.name, b.down);
     axes_.clear();
     for (const auto& [name, value] : report_.axes)
-        axes_[name] = value;
+        axes_[name] = InputMap::isLookAxis(name) ? value : std::clamp(value, -1.0f, 1.0f);
     touches_ = std::move(report_.touches);
     pointer_ = report_.pointer;
     if (touchControls_) applyTouchControls();
@@ -87,53 +87,73 @@ void InputSystem::fixedStep(float) {
 
 void InputSystem::applyTouchControls() {
     glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-    std::set<int> keys;
-    std::set<std::string, std::less<>> buttons;
+    std::set<int> keys, tappedKeys;
+    std::set<std::string, std::less<>> buttons, tappedButtons;
+    std::set<int> began;
     for (const Touch& t : touches_) {
         if (t.phase == TouchPhase::Began) {
-            if (const auto* c = InputMap::controlAt(t.position, screen))
-                fingers_[t.fingerId] = {c, t.position};
+            if (const auto* c = InputMap::controlAt(t.position, screen)) {
+                fingers_[t.fingerId] = {c, t.position, t.position};
+                began.insert(t.fingerId);
+            }
         }
         auto it = fingers_.find(t.fingerId);
         if (it == fingers_.end()) continue;
         const auto& c = *static_cast<const InputMap::Control*>(it->second.control);
         bool ending = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-        switch (c.kind) {
-        case InputMap::ControlKind::Joystick:
-            if (!ending) {
-                glm::vec2 off = (t.position - it->second.origin) / InputMap::joystickRadius;
-                axes_[std::string(InputName::Horizontal)] = std::clamp(off.x, -1.0f, 1.0f);
-                axes_[std::string(InputName::Vertical)] = std::clamp(-off.y, -1.0f, 1.0f);
-            }
-            break;
-        case InputMap::ControlKind::LookPad:
+        it->second.last = t.position;
+        if (c.kind == InputMap::ControlKind::LookPad) {
             axes_[std::string(InputName::MouseX)] += t.deltaPosition.x * InputMap::lookScale;
             axes_[std::string(InputName::MouseY)] -= t.deltaPosition.y * InputMap::lookScale;
-            break;
-        case InputMap::ControlKind::Button:
-            if (!ending) buttons.insert(std::string(c.button));
-            break;
-        case InputMap::ControlKind::Key:
-            if (!ending) keys.insert(c.code);
-            break;
         }
-        if (ending) fingers_.erase(it);
+        if (ending) {
+            // A touch that began and ended within one report still pressed its control.
+            if (began.count(t.fingerId)) {
+                if (c.kind == InputMap::ControlKind::Button) tappedButtons.insert(std::string(c.button));
+                if (c.kind == InputMap::ControlKind::Key) tappedKeys.insert(c.code);
+            }
+            fingers_.erase(it);
+        }
     }
-    // Fingers held without a report this frame keep their control; a lifted finger
-    // releases it in the frame it ends.
+    // Every finger still down holds its control, reported this frame or not; a lifted
+    // finger releases it in the frame it ends.
     for (const auto& [id, held] : fingers_) {
         const auto& c = *static_cast<const InputMap::Control*>(held.control);
-        if (c.kind == InputMap::ControlKind::Button) buttons.insert(std::string(c.button));
-        if (c.kind == InputMap::ControlKind::Key) keys.insert(c.code);
+        switch (c.kind) {
+        case InputMap::ControlKind::Joystick: {
+            glm::vec2 off = (held.last - held.origin) / InputMap::joystickRadius;
+            axes_[std::string(InputName::Horizontal)] = std::clamp(off.x, -1.0f, 1.0f);
+            axes_[std::string(InputName::Vertical)] = std::clamp(-off.y, -1.0f, 1.0f);
+            break;
+        }
+        case InputMap::ControlKind::Button:
+            buttons.insert(std::string(c.button));
+            break;
+        case InputMap::ControlKind::Key:
+            keys.insert(c.code);
+            break;
+        case InputMap::ControlKind::LookPad:
+            break;
+        }
     }
     for (int k : keys)
         if (!controlKeys_.count(k)) applyKey(k, true);
     for (int k : controlKeys_)
         if (!keys.count(k)) applyKey(k, false);
+    for (int k : tappedKeys)
+        if (!keys.count(k) && !controlKeys_.count(k)) {
+            applyKey(k, true);
+            applyKey(k, false);
+        }
     for (const auto& b : buttons)
         if (!controlButtons_.count(b)) applyButton(b, true);
     for (const auto& b : controlButtons_)
         if (!buttons.count(b)) applyButton(b, false);
+    for (const auto& b : tappedButtons)
+        if (!buttons.count(b) && !controlButtons_.count(b)) {
+            applyButton(b, true);
+            applyButton(b, false);
+        }
     controlKeys_ = keys;
     controlButtons_ = buttons;
 }

@@ -87,6 +87,7 @@ class InputSystem : public EngineSystem {
     struct Held {
         const void* control;
         glm::vec2 origin;
+        glm::vec2 last; // where the finger was last reported
     };
     std::map<int, Held> fingers_;
     std::set<int> controlKeys_;

@@ -144,6 +144,21 @@ TEST_F(InputTest, AxesHoldTheirValueAndLookAxesLastOneFrame) {
     EXPECT_EQ(Input::GetAxis("no such axis"), 0.0f);
 }
 
+TEST_F(InputTest, JoystickAxesStayWithinOneAndLookAxesDoNot) {
+    const std::pair<const char*, float> cases[][2] = {
+        {{"Vertical", 2.5f}, {"Horizontal", -3.0f}},
+        {{"Mouse X", 5.0f}, {"Mouse Y", -4.0f}},
+    };
+    const float expected[][2] = {{1.0f, -1.0f}, {5.0f, -4.0f}};
+    for (int i = 0; i < 2; ++i) {
+        for (auto [name, value] : cases[i])
+            script.setAxis(name, value);
+        frames(1);
+        for (int j = 0; j < 2; ++j)
+            EXPECT_FLOAT_EQ(Input::GetAxis(cases[i][j].first), expected[i][j]) << cases[i][j].first;
+    }
+}
+
 TEST_F(InputTest, TouchesLastOneFrameWithTheirPhaseAndPixel) {
     EXPECT_EQ(Input::touchCount(), 0);
     ASSERT_TRUE(script.touch({640, 360}, "began"));
@@ -204,6 +219,29 @@ TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
     frames(1);
     EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f);
     EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    // A finger resting on the stick, with nothing new to report, still deflects it.
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    script.touch(origin + glm::vec2(InputMap::joystickRadius / 2, -InputMap::joystickRadius * 2),
+                 TouchPhase::Ended, 3);
+    frames(1);
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+
+    // A touch that begins and ends within one report still presses once.
+    probe.keyFrames.clear();
+    probe.buttonFrames.clear();
+    probe.button = "Jump";
+    glm::vec2 jump(0.94f * 1280, 0.9f * 720);
+    ASSERT_EQ(InputMap::controlAt(jump, {1280, 720})->button, "Jump");
+    script.touch({0.95f * 1280, 0.7f * 720}, TouchPhase::Began, 4);
+    script.touch({0.95f * 1280, 0.7f * 720}, TouchPhase::Ended, 4);
+    script.touch(jump, TouchPhase::Began, 5);
+    script.touch(jump, TouchPhase::Ended, 5);
+    frames(2);
+    EXPECT_EQ(probe.keyFrames, (std::vector<Seen>{pressedAndReleased, none}));
+    EXPECT_EQ(probe.buttonFrames, (std::vector<Seen>{pressedAndReleased, none}));
 
     // Off: the same touch is only a touch.
     input.setTouchControls(false);
