@@ -25,7 +25,7 @@ constexpr InputMap::HostKey hostKeyTable[] = {
 };
 
 // Arrows and W/S steer; the letter keys the game uses for actions (A, D, E, ...) are
-// left to their key codes so that drop (D) does not also turn the bird.
+// left to their key codes so that drink (D) does not also turn the bird.
 constexpr InputMap::KeyAxis keyAxisTable[] = {
     {InputName::Vertical, {KeyCode::DownArrow, KeyCode::S}, {KeyCode::UpArrow, KeyCode::W}},
     {InputName::Horizontal, {KeyCode::LeftArrow, KeyCode::None}, {KeyCode::RightArrow, KeyCode::None}},
