@@ -141,7 +141,7 @@ void InputSystem::applyTouchControls() {
     for (int k : controlKeys_)
         if (!keys.count(k)) applyKey(k, false);
     for (int k : tappedKeys)
-        if (!keys.count(k) && !controlKeys_.count(k)) {
+        if (!keys.count(k) && !controlKeys_.count(k) && !keysNow_[k]) {
             applyKey(k, true);
             applyKey(k, false);
         }
@@ -150,7 +150,7 @@ void InputSystem::applyTouchControls() {
     for (const auto& b : controlButtons_)
         if (!buttons.count(b)) applyButton(b, false);
     for (const auto& b : tappedButtons)
-        if (!buttons.count(b) && !controlButtons_.count(b)) {
+        if (!buttons.count(b) && !controlButtons_.count(b) && !buttonsNow_.count(b)) {
             applyButton(b, true);
             applyButton(b, false);
         }
