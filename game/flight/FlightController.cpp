@@ -95,8 +95,10 @@ void FlightController::GroundedCheck() {
             isGrounded = true;
         } else if (Picked && !isFlying && !isGrounded) {
             // Handed back low while carrying (after a pick-up): a carrying bird never
-            // lands, so it must fly on rather than hang with neither state.
+            // lands, so it must fly on rather than hang with neither state. The carry may
+            // have started on the ground, with the clips still moving the body.
             setGravity(false);
+            setRootMotion(false);
             isFlying = true;
         }
         return;

@@ -255,26 +255,37 @@ TEST_F(FlightTest, CarryingBirdDoesNotLandOverLowGround) {
 }
 
 TEST_F(FlightTest, CarryingBirdHandedBackLowFliesOn) {
-    // A pick-up switches both components off, then hands the bird back with
-    // neither flying nor grounded set, low over the ground.
-    flyAt(2.0f);
-    fc().Picked = true;
-    fc().setEnabled(false);
-    input().setEnabled(false);
-    rt.step(10);
-    fc().setEnabled(true);
-    input().setEnabled(true);
-    fc().isGrounded = false;
-    fc().isFlying = false;
-    rt.step(2);
-    EXPECT_TRUE(fc().isFlying);
-    EXPECT_FALSE(fc().isGrounded);
-    EXPECT_FALSE(body().useGravity);
-    script().setAxis("Vertical", 1.0f);
-    float z = pos().z;
-    rt.step(60);
-    EXPECT_GT(pos().z, z + 0.3f); // steerable again
-    EXPECT_NEAR(pos().y, 2.0f, 0.05f);
+    // A pick-up (or the special attack's carry) switches both components off, then
+    // hands the bird back with neither flying nor grounded set, low over the ground.
+    // The carry may have begun in the air or standing on the ground (root motion on).
+    for (bool fromGround : {false, true}) {
+        SCOPED_TRACE(fromGround ? "from the ground" : "from the air");
+        if (fromGround)
+            standOnGround();
+        else
+            flyAt(2.0f);
+        float height = pos().y;
+        fc().Picked = true;
+        fc().setEnabled(false);
+        input().setEnabled(false);
+        rt.step(10);
+        fc().setEnabled(true);
+        input().setEnabled(true);
+        fc().isGrounded = false;
+        fc().isFlying = false;
+        rt.step(2);
+        EXPECT_TRUE(fc().isFlying);
+        EXPECT_FALSE(fc().isGrounded);
+        EXPECT_FALSE(body().useGravity);
+        EXPECT_FALSE(anim().applyRootMotion);
+        script().setAxis("Vertical", 1.0f);
+        float z = pos().z;
+        rt.step(60);
+        EXPECT_GT(pos().z, z + 0.3f); // steerable again, at its flight speed
+        EXPECT_NEAR(body().velocity().z, fc().forwardSpeed, 0.05f);
+        EXPECT_NEAR(pos().y, height, 0.05f);
+        script().setAxis("Vertical", 0.0f);
+    }
 }
 
 TEST_F(FlightTest, WalkingOffALedgeStartsFlight) {
