@@ -178,18 +178,21 @@ TEST_F(FlightTest, JumpTakesOffFromEveryRestingPose) {
     };
     const Case cases[] = {
         {"standing", [&] { standOnGround(); }},
-        {"crouching", [&] {
+        {"crouching",
+         [&] {
              standOnGround();
              script().keyDown(KeyCode::C);
              rt.step(5);
              ASSERT_EQ(anim().currentStateName(), "Crouch");
          }},
-        {"sitting", [&] {
+        {"sitting",
+         [&] {
              standOnGround();
              fc().SitDown();
              ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Sit"; }, 300), 0);
          }},
-        {"sat down after a descent", [&] {
+        {"sat down after a descent",
+         [&] {
              flyAt(8.0f);
              script().keyDown(KeyCode::N);
              ASSERT_GT(stepUntil([&] { return fc().isGrounded; }, 600), 0);
