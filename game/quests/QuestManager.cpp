@@ -282,6 +282,9 @@ void QuestManager::QuestCompleted() {
         currentQuest = 0;
         setText(scoreOnSuccess, std::to_string(currentScore));
         if (PreferenceStore* p = PreferenceStore::current()) p->deleteAll();
+        // The wipe erases the wallet's saved record too; write it back at once so
+        // that quitting on the end panel does not lose the balance.
+        if (CurrencyStore* c = CurrencyStore::current()) c->save();
         Input::setCursorLocked(false);
     } else {
         show(SuccessPanel, true);

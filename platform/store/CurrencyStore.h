@@ -72,13 +72,16 @@ class CurrencyStore {
     int addPurchaseListener(PurchaseListener listener);
     void removePurchaseListener(int id);
 
+    // Writes the record under "data" now and flushes the preference store; for
+    // callers that erased the preference store and must not lose the balance.
+    void save();
+
     // The store of this run, set by its owner; may be null.
     static CurrencyStore* current();
     static void setCurrent(CurrencyStore* store);
 
   private:
     void load(int startingCoins);
-    void save();
 
     PreferenceStore& prefs_;
     std::map<std::string, int, std::less<>> balances_;

@@ -403,7 +403,8 @@ TEST(QuestManagerSuccess, QuittingOnTheSuccessPanelReplaysTheQuest) {
 
 TEST(QuestManagerSuccess, LastQuestPaysAThousandShowsTheEndAndWipesTheStore) {
     QuestContent content;
-    Play p(content, {}, 29, true);
+    TempDir data;
+    Play p(content, data.path(), 29, true);
     p.rt->prefs().setInt(SavedState::nest, 1);
     p.rt->prefs().setInt("Bird2", 1);
     p.confirm();
@@ -420,13 +421,19 @@ TEST(QuestManagerSuccess, LastQuestPaysAThousandShowsTheEndAndWipesTheStore) {
     PreferenceStore& prefs = p.rt->prefs();
     for (const char* key : {SavedState::currentQuest, SavedState::tutorial, SavedState::nest, "Bird2"})
         EXPECT_FALSE(prefs.hasKey(key)) << key;
-    EXPECT_FALSE(prefs.hasKey(CurrencyStore::recordKey));
+    EXPECT_EQ(prefs.size(), 1u) << "only the wallet's record is written back";
     ASSERT_EQ(fa.successes.size(), 1u);
     EXPECT_EQ(fa.successes[0], (std::pair<std::string, int>("Level: 0", 1000)));
     LevelAnalytics::live = nullptr;
+    {
+        // Quitting on the end panel keeps the balance with the bonus.
+        PreferenceStore reopened(data.path() / "prefs.db");
+        CurrencyStore wallet(reopened);
+        EXPECT_EQ(wallet.balance(CurrencyStore::coins), before + 1000);
+        EXPECT_FALSE(reopened.hasKey(SavedState::currentQuest));
+    }
 
-    // The next play starts over, tutorial included; the balance survives in memory
-    // and is written back at its next change.
+    // The next play starts over, tutorial included, with the balance.
     p.seconds(1.5);
     p.qm().RetryQuest();
     p.rt->step(1);
