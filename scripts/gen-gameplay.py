@@ -405,9 +405,12 @@ def canvas():
             label("Fly with the stick, look with the right side of the screen, and use the buttons to eat, pick and drop.",
                   22, "Info", r=rect((0, 0), (1, 1), (0, 0), (-40, -40))),
         ], active=True),
-        button("Nextbtn", "Next", rect((0.5, 1), (0.5, 1), (0, -80), (200, 60))),
-        button("SkipButton", "Skip", rect((1, 0), (1, 0), (-80, 40), (120, 50))),
-    ], color=(0, 0, 0, 0.4))
+        # Until the tutorial's own steps exist, both buttons close the panel for this quest.
+        button("Nextbtn", "Next", rect((0.5, 1), (0.5, 1), (0, -80), (200, 60)),
+               [listener("Canvas/TutorialPanel", "PanelSwitch", "Hide")]),
+        button("SkipButton", "Skip", rect((1, 0), (1, 0), (-80, 40), (120, 50)),
+               [listener("Canvas/TutorialPanel", "PanelSwitch", "Hide")]),
+    ], color=(0, 0, 0, 0.4), extra=[{"type": "PanelSwitch"}])
     nest_panel = panel("NestPanel", centre(640, 300), [
         label("Choose your nest", 30, "Title", r=rect((0, 0), (1, 0), (0, 40), (0, 50))),
         obj("Items", [centre(600, 120), {"type": "ToggleGroup"}]),

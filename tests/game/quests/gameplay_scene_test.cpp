@@ -126,6 +126,9 @@ TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
     EXPECT_TRUE(obj("World/Pack").activeInHierarchy());
     EXPECT_TRUE(obj("Canvas/TutorialPanel").activeInHierarchy());
     EXPECT_FLOAT_EQ(obj("Bird").getComponent<PlayerHealth>()->currentHealth, 130.0f);
+    // Skip closes the tutorial panel, so a new player is not stuck behind it.
+    ASSERT_TRUE(obj("Canvas/TutorialPanel/SkipButton").getComponent<ui::Button>()->click());
+    EXPECT_FALSE(obj("Canvas/TutorialPanel").activeInHierarchy());
 
     // The nest button opens the chooser; choosing the third nest shows it at once.
     ASSERT_TRUE(obj("Canvas/GameBtns/NestBtn").getComponent<ui::Button>()->click());
