@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Transform.h"
 
@@ -26,7 +27,7 @@ bool readFloatArray(const Json& j, float* out, int n) {
     for (int i = 0; i < n; ++i) {
         if (!j[i].is_number()) return false;
         double d = j[i].get<double>();
-        if (!std::isfinite(d)) return false;
+        if (!(std::abs(d) <= std::numeric_limits<float>::max())) return false;
         out[i] = static_cast<float>(d);
     }
     return true;

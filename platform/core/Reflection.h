@@ -12,7 +12,10 @@
 // arrays as arrays; enumerations by name; records as objects.
 #pragma once
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,14 +107,28 @@ template <typename T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string typeName() { return "int"; }
     static Json write(const T& v, const WriteContext&) { return v; }
+    // A number that does not fit T does not read: no wrapping, no out-of-range casts.
     static bool read(const Json& j, T& v, ReadContext&) {
-        if (j.is_number_integer() || j.is_number_unsigned()) {
-            v = static_cast<T>(j.get<long long>());
+        using Limits = std::numeric_limits<T>;
+        if (j.is_number_unsigned()) {
+            auto u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(Limits::max())) return false;
+            v = static_cast<T>(u);
+            return true;
+        }
+        if (j.is_number_integer()) {
+            auto i = j.get<std::int64_t>();
+            if (i < static_cast<std::int64_t>(Limits::min()) ||
+                (i > 0 && static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(Limits::max())))
+                return false;
+            v = static_cast<T>(i);
             return true;
         }
         if (j.is_number_float()) {
             double d = j.get<double>();
-            if (d != static_cast<double>(static_cast<long long>(d))) return false;
+            // 2^digits is exactly one past the largest value, also for 64-bit types.
+            double end = std::ldexp(1.0, Limits::digits);
+            if (!(d >= (Limits::is_signed ? -end : 0.0) && d < end) || d != std::trunc(d)) return false;
             v = static_cast<T>(d);
             return true;
         }
@@ -125,7 +142,9 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Json write(const T& v, const WriteContext&) { return v; }
     static bool read(const Json& j, T& v, ReadContext&) {
         if (!j.is_number()) return false;
-        v = static_cast<T>(j.get<double>());
+        double d = j.get<double>();
+        if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<T>::max()))) return false;
+        v = static_cast<T>(d);
         return true;
     }
 };

@@ -313,3 +313,32 @@ TEST(ReflectionTest, MethodsAndStaticsThroughTheRegistry) {
     EXPECT_EQ(s->get(WriteContext()), 9);
     EXPECT_EQ(Registry::instance().field(*t, "enabled")->get(h, WriteContext()), true);
 }
+
+TEST(ReflectionTest, NumbersThatDoNotFitTheFieldDoNotRead) {
+    Engine engine;
+    auto& h = engine.createObject("h").addComponent<Holder>();
+    const TypeInfo* t = Registry::instance().find("Holder");
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        const char* field;
+        const char* value;
+        bool reads;
+    };
+    for (Case c : {Case{"count", "2147483647", true}, Case{"count", "-2147483648", true},
+                   Case{"count", "2147483647.0", true}, Case{"count", "2147483648", false},
+                   Case{"count", "-2147483649", false}, Case{"count", "3000000000.0", false},
+                   Case{"count", "1e30", false}, Case{"count", "-1e30", false},
+                   Case{"count", "18446744073709551615", false}, Case{"speed", "2.5", true},
+                   Case{"speed", "1e39", false}, Case{"speed", "-1e39", false},
+                   Case{"offset", "[0.5,0,0]", true}, Case{"offset", "[1e39,0,0]", false},
+                   Case{"offset", "[0,0,-1e300]", false}}) {
+        const FieldInfo* f = Registry::instance().field(*t, c.field);
+        ASSERT_NE(f, nullptr) << c.field;
+        Json value = Json::parse(c.value);
+        ReadContext ctx;
+        EXPECT_EQ(f->check(value, ctx), c.reads) << c.field << " " << c.value;
+        if (!c.reads) continue;
+        ASSERT_TRUE(f->set(h, value, ctx));
+        EXPECT_EQ(f->get(h, WriteContext()), value) << c.field << " " << c.value;
+    }
+}
