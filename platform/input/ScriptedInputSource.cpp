@@ -10,10 +10,24 @@ InputReport& ScriptedInputSource::frame(std::size_t ahead) {
     return pending_[ahead];
 }
 
+// A down or up holds from the next frame on: it cancels what an earlier tap left
+// queued for the frames after.
+void ScriptedInputSource::dropLaterEdges(int code) {
+    for (std::size_t i = 1; i < pending_.size(); ++i)
+        std::erase_if(pending_[i].keys, [code](const InputReport::KeyEdge& e) { return e.code == code; });
+}
+void ScriptedInputSource::dropLaterEdges(std::string_view button) {
+    for (std::size_t i = 1; i < pending_.size(); ++i)
+        std::erase_if(pending_[i].buttons,
+                      [button](const InputReport::ButtonEdge& e) { return e.name == button; });
+}
+
 void ScriptedInputSource::keyDown(int code) {
+    dropLaterEdges(code);
     frame(0).keys.push_back({code, true});
 }
 void ScriptedInputSource::keyUp(int code) {
+    dropLaterEdges(code);
     frame(0).keys.push_back({code, false});
 }
 void ScriptedInputSource::keyTap(int code) {
@@ -26,9 +40,11 @@ void ScriptedInputSource::keyPress(int code) {
 }
 
 void ScriptedInputSource::buttonDown(std::string_view name) {
+    dropLaterEdges(name);
     frame(0).buttons.push_back({std::string(name), true});
 }
 void ScriptedInputSource::buttonUp(std::string_view name) {
+    dropLaterEdges(name);
     frame(0).buttons.push_back({std::string(name), false});
 }
 void ScriptedInputSource::buttonTap(std::string_view name) {

@@ -42,6 +42,8 @@ class ScriptedInputSource : public InputSource {
 
   private:
     InputReport& frame(std::size_t ahead);
+    void dropLaterEdges(int code);
+    void dropLaterEdges(std::string_view button);
     std::deque<InputReport> pending_; // [0] is the next frame
     std::map<std::string, float, std::less<>> axes_;
     glm::vec2 pointer_{0.0f};

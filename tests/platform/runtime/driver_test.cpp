@@ -11,6 +11,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
 #include "platform/net/Device.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
@@ -294,6 +295,45 @@ TEST_F(DriverTest, InputReachesTheGameFromTheNextFrame) {
     ok(R"({"cmd":"step","frames":2})");
     EXPECT_EQ(probe("touchesBegan"), 2);
     EXPECT_EQ(probe("lastTouch"), Json::array({at["x"], at["y"]}));
+}
+
+// Held state frame by frame ('1' held) for the three frames after the actions; the
+// last action given before a frame wins over what an earlier tap left queued.
+TEST_F(DriverTest, KeyAndButtonActionsHoldForTheFramesTheyName) {
+    struct Case {
+        std::vector<std::string> actions;
+        const char* held;
+    };
+    const std::vector<Case> cases{
+        {{"tap"}, "110"},       {{"down"}, "111"},  {{"down", "up"}, "100"},  {{"tap", "down"}, "111"},
+        {{"tap", "up"}, "100"}, {{"press"}, "100"}, {{"down", "tap"}, "110"}, {{"up", "down"}, "111"},
+    };
+    InputSystem& input = rt->input();
+    for (bool isKey : {true, false}) {
+        const std::string command =
+            isKey ? R"({"cmd":"key","code":101,"action":")" : R"({"cmd":"button","name":"Jump","action":")";
+        for (const Case& c : cases) {
+            ok(command + "up\"}");
+            ok(R"({"cmd":"step","frames":2})");
+            for (const std::string& a : c.actions)
+                ok(command + a + "\"}");
+            std::string held;
+            for (int f = 0; f < 3; ++f) {
+                ok(R"({"cmd":"step","frames":1})");
+                held += (isKey ? input.key('e') : input.button("Jump")) ? '1' : '0';
+            }
+            EXPECT_EQ(held, c.held) << (isKey ? "key" : "button") << " "
+                                    << ::testing::PrintToString(c.actions);
+        }
+    }
+    // Axes hold until changed; the look axes give their value for one frame.
+    ok(R"({"cmd":"axis","name":"Vertical","value":0.5})");
+    ok(R"({"cmd":"axis","name":"Mouse X","value":2})");
+    for (float look : {2.0f, 0.0f, 0.0f}) {
+        ok(R"({"cmd":"step","frames":1})");
+        EXPECT_EQ(input.axis("Mouse X"), look);
+        EXPECT_EQ(input.axis("Vertical"), 0.5f);
+    }
 }
 
 TEST_F(DriverTest, SavedStateScenesAndTheOutsideWorld) {
