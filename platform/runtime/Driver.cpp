@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -80,6 +81,22 @@ double number(const Json& c, std::string_view key) {
     return v->get<double>();
 }
 
+// A number for a float: one that would overflow it is a wrong value, not infinity.
+float floatValue(const Json& v, std::string_view what) {
+    if (!v.is_number())
+        fail("wrong value type: " + std::string(what) + " must be a number, not " + detail::jsonKind(v));
+    double d = v.get<double>();
+    if (!(std::abs(d) <= std::numeric_limits<float>::max()))
+        fail("wrong value: " + std::string(what) + " is out of the range of a float");
+    return static_cast<float>(d);
+}
+
+float floatNumber(const Json& c, std::string_view key) {
+    const Json* v = member(c, key);
+    if (!v) fail("missing \"" + std::string(key) + "\"");
+    return floatValue(*v, "\"" + std::string(key) + "\"");
+}
+
 bool flag(const Json& c, std::string_view key, bool def) {
     const Json* v = member(c, key);
     if (!v) return def;
@@ -92,6 +109,32 @@ std::string joined(const std::vector<std::string>& parts) {
     for (const auto& p : parts)
         out += (out.empty() ? "" : "; ") + p;
     return out;
+}
+
+// Commands are shallow. A deeply nested one would run out of stack in the recursive
+// copies and comparisons of JSON values, so it is refused before it is parsed.
+constexpr int kMaxNesting = 64;
+
+bool nestedTooDeeply(std::string_view line) {
+    int depth = 0;
+    bool inText = false, escaped = false;
+    for (char ch : line) {
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inText = false;
+        } else if (ch == '"') {
+            inText = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 constexpr std::array<std::string_view, 5> kSelectors{"path", "id", "type", "tag", "name"};
@@ -538,9 +581,7 @@ Json cmdPrefs(Driver& d, const Json& c) {
     if (type == "int") {
         prefs.setInt(key, static_cast<int>(wholeValue(*value, "an int pref", INT_MIN, INT_MAX)));
     } else if (type == "float") {
-        if (!value->is_number() || !std::isfinite(value->get<double>()))
-            fail("wrong value type: a float pref takes a number, not " + detail::jsonKind(*value));
-        prefs.setFloat(key, value->get<float>());
+        prefs.setFloat(key, floatValue(*value, "a float pref"));
     } else {
         if (!value->is_string())
             fail("wrong value type: a string pref takes a text, not " + detail::jsonKind(*value));
@@ -639,7 +680,7 @@ Json cmdButton(Driver& d, const Json& c) {
 Json cmdAxis(Driver& d, const Json& c) {
     std::string name = text(c, "name");
     if (name.empty()) fail("\"name\" must not be empty");
-    d.runtime().scriptedInput().setAxis(name, static_cast<float>(number(c, "value")));
+    d.runtime().scriptedInput().setAxis(name, floatNumber(c, "value"));
     return Json::object();
 }
 
@@ -648,7 +689,7 @@ int finger(const Json& c) {
 }
 
 Json cmdTouch(Driver& d, const Json& c) {
-    glm::vec2 pixel(static_cast<float>(number(c, "x")), static_cast<float>(number(c, "y")));
+    glm::vec2 pixel(floatNumber(c, "x"), floatNumber(c, "y"));
     TouchPhase phase;
     std::string word = text(c, "phase");
     if (!ScriptedInputSource::parsePhase(word, phase))
@@ -894,6 +935,9 @@ std::string Driver::handleLine(std::string_view line) {
         line.remove_suffix(1);
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos || line[start] == '#') return {};
+    if (nestedTooDeeply(line))
+        return serialize(
+            Json{{"ok", false}, {"error", logLine("nested deeper than ", kMaxNesting, " levels")}});
     Json command = Json::parse(line.begin(), line.end(), nullptr, false);
     if (command.is_discarded()) return serialize(Json{{"ok", false}, {"error", "not valid JSON"}});
     return serialize(handle(command));

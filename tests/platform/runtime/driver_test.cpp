@@ -468,6 +468,25 @@ TEST_F(DriverTest, BadCommandsAnswerWithAReasonAndChangeNothing) {
         {R"({"cmd":"touch_object","path":"Nowhere"})", "no such object"},
         {R"({"cmd":"click","path":"Canvas/Panel/Probe"})", "has no Button"},
         {R"({"cmd":"log","since":-1})", "between"},
+        // Numbers that do not fit where they go.
+        {probeField + R"("field":"count","value":3000000000})", "wrong value type"},
+        {probeField + R"("field":"count","value":1e30})", "wrong value type"},
+        {probeField + R"("field":"speed","value":1e39})", "wrong value type"},
+        {probeField + R"("field":"offset","value":[1e39,0,0]})", "wrong value type"},
+        {R"({"cmd":"set","path":"Canvas/Panel/Probe","property":"position","value":[0,-1e39,0]})",
+         "wrong value type"},
+        {R"({"cmd":"set","path":"Canvas/Panel/Probe","property":"rotation","value":[0,0,1e300]})",
+         "wrong value type"},
+        {call + R"("method":"Add","args":[3000000000,1]})", "wrong argument type"},
+        {R"({"cmd":"set_static","class":"DriverProbe","field":"total","value":-1e30})", "wrong value type"},
+        {R"({"cmd":"axis","name":"Vertical","value":1e39})", "out of the range of a float"},
+        {R"({"cmd":"touch","x":1e39,"y":2,"phase":"began"})", "out of the range of a float"},
+        {R"({"cmd":"prefs","op":"set","key":"k","type":"float","value":-1e39})",
+         "out of the range of a float"},
+        // Deep enough to exhaust the stack if it were copied or compared.
+        {R"({"cmd":"run_until","cond":{"path":"Twin","property":"name","op":"==","value":)" +
+             std::string(100000, '[') + std::string(100000, ']') + R"(},"max_seconds":1})",
+         "nested deeper than"},
     };
     for (const Case& c : cases) {
         Json a = ask(c.line);
