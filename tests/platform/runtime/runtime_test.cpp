@@ -154,6 +154,27 @@ TEST(Runtime, DownloadsAreTakenUpInTheFrameAfterTheirRequest) {
     serving.join();
 }
 
+// Runs the built program with its own data folder under dir; gives what it wrote on
+// standard output (standard error goes to TAG.out.err).
+std::string talonOutput(const std::filesystem::path& dir, const std::string& tag, const std::string& args) {
+    std::string out = (dir / (tag + ".out")).string();
+    std::string cmd = std::string("'") + TALON_BINARY + "' " + args + " --data-dir '" + (dir / tag).string() +
+                      "' > '" + out + "' 2> '" + out + ".err'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<Json> answerLines(const std::string& output) {
+    std::istringstream lines(output);
+    std::vector<Json> answers;
+    for (std::string line; std::getline(lines, line);)
+        answers.push_back(Json::parse(line));
+    return answers;
+}
+
 // The built program: answers only on standard output, the same ones every run.
 TEST(TalonCommand, ScriptRunsAnswerTheSameBytesEveryTime) {
     TempDir dir;
@@ -173,25 +194,12 @@ TEST(TalonCommand, ScriptRunsAnswerTheSameBytesEveryTime) {
 {"cmd":"quit"}
 {"cmd":"time"}
 )";
-    auto run = [&](const std::string& tag) {
-        std::string out = (dir / (tag + ".out")).string();
-        std::string cmd = std::string("'") + TALON_BINARY + "' --headless --script '" +
-                          (dir / "script.jsonl").string() +
-                          "' --content '" TALON_TEST_DATA_DIR "/driver' --scene Beta --seed 3 --data-dir '" +
-                          (dir / tag).string() + "' > '" + out + "' 2> '" + out + ".err'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        std::ifstream in(out, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    std::string first = run("a");
-    std::string second = run("b");
+    const std::string args = "--headless --script '" + (dir / "script.jsonl").string() +
+                             "' --content '" TALON_TEST_DATA_DIR "/driver' --scene Beta --seed 3";
+    std::string first = talonOutput(dir.path(), "a", args);
+    std::string second = talonOutput(dir.path(), "b", args);
     EXPECT_EQ(first, second);
-    std::istringstream lines(first);
-    std::vector<Json> answers;
-    for (std::string line; std::getline(lines, line);)
-        answers.push_back(Json::parse(line));
+    std::vector<Json> answers = answerLines(first);
     ASSERT_EQ(answers.size(), 14u) << first; // nothing after quit
     EXPECT_EQ(answers[0]["name"], "Beta");
     EXPECT_EQ(answers[3]["value"], Json::parse("[0.25,-1.0,5.0]"));
@@ -205,6 +213,25 @@ TEST(TalonCommand, ScriptRunsAnswerTheSameBytesEveryTime) {
     std::stringstream e;
     e << err.rdbuf();
     EXPECT_NE(e.str().find("Scene 'Beta' loaded"), std::string::npos);
+}
+
+// The shipped game, from its first scene into flight: the same bytes from a script
+// file and from standard input, run after run.
+TEST(TalonCommand, ThePlaySceneReplaysByteForByte) {
+    TempDir dir;
+    const std::string script = TALON_TEST_DATA_DIR "/driver/gameplay_replay.jsonl";
+    std::string first = talonOutput(dir.path(), "a", "--headless --seed 4 --script '" + script + "'");
+    std::string second = talonOutput(dir.path(), "b", "--headless --seed 4 --script '" + script + "'");
+    std::string piped = talonOutput(dir.path(), "c", "--headless --seed 4 --drive < '" + script + "'");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, piped);
+    std::vector<Json> answers = answerLines(first);
+    ASSERT_EQ(answers.size(), 21u) << first;
+    for (const Json& a : answers)
+        EXPECT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(answers[2]["clicked"], true);
+    EXPECT_EQ(answers[3]["value"], true);
+    EXPECT_NE(answers[8]["value"], answers[13]["value"]) << "the bird stood still";
 }
 
 TEST(TalonCommand, HeadlessRunsForTheGivenFramesAndReportsTheState) {
