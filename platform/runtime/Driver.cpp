@@ -666,21 +666,25 @@ std::string action(const Json& c) {
 
 Json cmdKey(Driver& d, const Json& c) {
     int code = static_cast<int>(whole(c, "code", 1, KeyCode::MaxCode - 1));
-    d.runtime().scriptedInput().key(code, action(c));
+    std::string a = action(c);
+    // Only a good command installs the scripted source (the desktop has its own).
+    d.runtime().scriptedInput().key(code, a);
     return Json::object();
 }
 
 Json cmdButton(Driver& d, const Json& c) {
     std::string name = text(c, "name");
     if (name.empty()) fail("\"name\" must not be empty");
-    d.runtime().scriptedInput().button(name, action(c));
+    std::string a = action(c);
+    d.runtime().scriptedInput().button(name, a);
     return Json::object();
 }
 
 Json cmdAxis(Driver& d, const Json& c) {
     std::string name = text(c, "name");
     if (name.empty()) fail("\"name\" must not be empty");
-    d.runtime().scriptedInput().setAxis(name, floatNumber(c, "value"));
+    float value = floatNumber(c, "value");
+    d.runtime().scriptedInput().setAxis(name, value);
     return Json::object();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInputSource.h"
 #include "platform/net/Device.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
@@ -499,6 +500,27 @@ TEST_F(DriverTest, BadCommandsAnswerWithAReasonAndChangeNothing) {
     EXPECT_EQ(probe("keyDowns"), 0);
     EXPECT_EQ(probe("touchesBegan"), 0);
     EXPECT_EQ(probe("vertical"), 0.0);
+}
+
+// A source other than the scripted one (the desktop's): only a good input command
+// replaces it.
+class StillSource : public InputSource {
+  public:
+    void poll(InputReport&) override {}
+};
+
+TEST_F(DriverTest, BadInputCommandsLeaveTheInputSourceAlone) {
+    rt->input().setSource(std::make_unique<StillSource>());
+    InputSource* before = rt->input().source();
+    for (const char* line :
+         {R"({"cmd":"key","code":101,"action":"hold"})", R"({"cmd":"button","name":"Jump","action":"hold"})",
+          R"({"cmd":"axis","name":"Vertical","value":"up"})",
+          R"({"cmd":"touch","x":1,"y":2,"phase":"lifted"})", R"({"cmd":"touch_object","path":"Nowhere"})"}) {
+        EXPECT_EQ(ask(line)["ok"], false) << line;
+        EXPECT_EQ(rt->input().source(), before) << line;
+    }
+    ok(R"({"cmd":"key","code":101,"action":"tap"})");
+    EXPECT_NE(rt->input().sourceAs<ScriptedInputSource>(), nullptr);
 }
 
 TEST(DriverSession, RunAnswersEachCommandLineUntilQuit) {
