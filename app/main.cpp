@@ -134,9 +134,10 @@ int main(int argc, char** argv) {
     app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")
         ->capture_default_str();
     app.add_option("--screenshot", cl.screenshot, "Write a picture of the last frame (desktop window)");
-    app.add_flag("--bench-render", cl.benchRender,
-                 "Desktop: draw frames without vsync (600 unless --frames), print the frame rate; scene GamePlay "
-                 "unless --scene");
+    app.add_flag(
+        "--bench-render", cl.benchRender,
+        "Desktop: draw frames without vsync (600 unless --frames), print the frame rate; scene GamePlay "
+        "unless --scene");
     app.get_option("--script")->excludes(app.get_option("--drive"));
     CLI11_PARSE(app, argc, argv);
     if (cl.benchRender && cl.scene.empty()) cl.scene = "GamePlay";

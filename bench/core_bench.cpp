@@ -15,11 +15,13 @@ namespace {
 
 class Ticker : public Behaviour {
     TALON_COMPONENT(Ticker)
-public:
+  public:
     int ticks = 0;
     void update() override { ++ticks; }
 };
-TALON_REGISTER(Ticker) { r.field("ticks", &Ticker::ticks); }
+TALON_REGISTER(Ticker) {
+    r.field("ticks", &Ticker::ticks);
+}
 
 struct PlainBase {
     virtual ~PlainBase() = default;
@@ -35,10 +37,12 @@ constexpr int kCount = 10000;
 // Everything a frame does for 10,000 behaviours with no physics step due.
 void BM_FrameCallbacks10k(benchmark::State& state) {
     Engine engine;
-    for (int i = 0; i < kCount; ++i) engine.createObject("t").addComponent<Ticker>();
+    for (int i = 0; i < kCount; ++i)
+        engine.createObject("t").addComponent<Ticker>();
     engine.time().fixedDeltaTime = 1e9f; // keep physics steps out of the figure
     engine.runFrame(0.0f);
-    for (auto _ : state) engine.runFrame(0.0f);
+    for (auto _ : state)
+        engine.runFrame(0.0f);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_FrameCallbacks10k);
@@ -46,9 +50,11 @@ BENCHMARK(BM_FrameCallbacks10k);
 // The floor: 10,000 virtual calls through a plain vector.
 void BM_PlainVirtualCalls10k(benchmark::State& state) {
     std::vector<std::unique_ptr<PlainBase>> objs;
-    for (int i = 0; i < kCount; ++i) objs.push_back(std::make_unique<Plain>());
+    for (int i = 0; i < kCount; ++i)
+        objs.push_back(std::make_unique<Plain>());
     for (auto _ : state) {
-        for (auto& o : objs) o->update();
+        for (auto& o : objs)
+            o->update();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -60,7 +66,8 @@ BENCHMARK(BM_PlainVirtualCalls10k);
 void BM_FrameToPlainSameObjects(benchmark::State& state) {
     Engine engine;
     std::vector<Behaviour*> same;
-    for (int i = 0; i < kCount; ++i) same.push_back(&engine.createObject("t").addComponent<Ticker>());
+    for (int i = 0; i < kCount; ++i)
+        same.push_back(&engine.createObject("t").addComponent<Ticker>());
     engine.time().fixedDeltaTime = 1e9f;
     engine.runFrame(0.0f);
     double frameNs = 0, plainNs = 0;
@@ -69,7 +76,8 @@ void BM_FrameToPlainSameObjects(benchmark::State& state) {
         auto t0 = Clock::now();
         engine.runFrame(0.0f);
         auto t1 = Clock::now();
-        for (Behaviour* b : same) b->update();
+        for (Behaviour* b : same)
+            b->update();
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
         frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -82,18 +90,21 @@ BENCHMARK(BM_FrameToPlainSameObjects);
 // Against small plain objects allocated back to back, reporting frame time / plain time (target at most 2).
 void BM_FrameToPlainRatio(benchmark::State& state) {
     Engine engine;
-    for (int i = 0; i < kCount; ++i) engine.createObject("t").addComponent<Ticker>();
+    for (int i = 0; i < kCount; ++i)
+        engine.createObject("t").addComponent<Ticker>();
     engine.time().fixedDeltaTime = 1e9f;
     engine.runFrame(0.0f);
     std::vector<std::unique_ptr<PlainBase>> objs;
-    for (int i = 0; i < kCount; ++i) objs.push_back(std::make_unique<Plain>());
+    for (int i = 0; i < kCount; ++i)
+        objs.push_back(std::make_unique<Plain>());
     double frameNs = 0, plainNs = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         auto t0 = Clock::now();
         engine.runFrame(0.0f);
         auto t1 = Clock::now();
-        for (auto& o : objs) o->update();
+        for (auto& o : objs)
+            o->update();
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
         frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -105,7 +116,7 @@ BENCHMARK(BM_FrameToPlainRatio);
 
 class Looper : public Behaviour {
     TALON_COMPONENT(Looper)
-public:
+  public:
     long resumes = 0;
     Routine loop() {
         for (;;) {
@@ -121,7 +132,8 @@ void BM_RoutineResume(benchmark::State& state) {
     auto& l = engine.createObject("l").addComponent<Looper>();
     engine.time().fixedDeltaTime = 1e9f;
     l.startRoutine(l.loop());
-    for (auto _ : state) engine.runFrame(0.0f);
+    for (auto _ : state)
+        engine.runFrame(0.0f);
     benchmark::DoNotOptimize(l.resumes);
 }
 BENCHMARK(BM_RoutineResume);

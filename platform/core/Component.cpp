@@ -6,9 +6,13 @@
 
 namespace talon {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
 
 void Component::setEnabled(bool value) {
     if (enabled_ == value) return;
@@ -35,8 +39,12 @@ RoutineHandle Behaviour::startRoutine(Routine routine) {
     }
     return Engine::current().startRoutine(*this, std::move(routine));
 }
-void Behaviour::stopRoutine(const RoutineHandle& handle) { Engine::current().stopRoutine(handle); }
-void Behaviour::stopAllRoutines() { Engine::current().stopRoutinesOf(this); }
+void Behaviour::stopRoutine(const RoutineHandle& handle) {
+    Engine::current().stopRoutine(handle);
+}
+void Behaviour::stopAllRoutines() {
+    Engine::current().stopRoutinesOf(this);
+}
 
 std::uint64_t Behaviour::invoke(std::function<void()> fn, float delay) {
     return Engine::current().invoke(*this, std::move(fn), delay, -1.0f);
@@ -44,8 +52,14 @@ std::uint64_t Behaviour::invoke(std::function<void()> fn, float delay) {
 std::uint64_t Behaviour::invokeRepeating(std::function<void()> fn, float firstDelay, float period) {
     return Engine::current().invoke(*this, std::move(fn), firstDelay, period);
 }
-void Behaviour::cancelInvoke(std::uint64_t id) { Engine::current().cancelInvoke(id); }
-void Behaviour::cancelAllInvokes() { Engine::current().cancelInvokesOf(this); }
-bool Behaviour::isInvoking() const { return Engine::current().isInvoking(this); }
+void Behaviour::cancelInvoke(std::uint64_t id) {
+    Engine::current().cancelInvoke(id);
+}
+void Behaviour::cancelAllInvokes() {
+    Engine::current().cancelInvokesOf(this);
+}
+bool Behaviour::isInvoking() const {
+    return Engine::current().isInvoking(this);
+}
 
 } // namespace talon

@@ -19,13 +19,15 @@ class Collider;
 class Engine;
 
 // Declares the type name that the registry, scene files and the driver use.
-#define TALON_COMPONENT(Name)                                                                                  \
-public:                                                                                                        \
-    static constexpr std::string_view staticTypeName = #Name;                                                  \
-    std::string_view typeName() const override { return staticTypeName; }
+#define TALON_COMPONENT(Name)                                                                                \
+  public:                                                                                                    \
+    static constexpr std::string_view staticTypeName = #Name;                                                \
+    std::string_view typeName() const override {                                                             \
+        return staticTypeName;                                                                               \
+    }
 
 class Component : public Object {
-public:
+  public:
     ~Component() override = default;
     virtual std::string_view typeName() const = 0;
 
@@ -46,7 +48,7 @@ public:
     // Called when the enabled flag, activity or removal state changes.
     virtual void refreshState() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     GameObject* gameObject_ = nullptr;
@@ -57,7 +59,7 @@ private:
 };
 
 class Behaviour : public Component {
-public:
+  public:
     // The frame loop skips a behaviour whose class does not override update,
     // lateUpdate or fixedUpdate (the defaults mark themselves unused), so do not
     // call these base versions from an override.
@@ -83,7 +85,7 @@ public:
     void cancelAllInvokes();
     bool isInvoking() const;
 
-private:
+  private:
     friend class Engine;
     void refreshState() override;
     bool started_ = false;

@@ -31,7 +31,8 @@ Engine::~Engine() {
     for (auto it = loadedScenes_.rbegin(); it != loadedScenes_.rend(); ++it) {
         auto roots = std::move((*it)->roots);
         (*it)->roots.clear();
-        for (auto r = roots.rbegin(); r != roots.rend(); ++r) removeObjectNow(**r);
+        for (auto r = roots.rbegin(); r != roots.rend(); ++r)
+            removeObjectNow(**r);
     }
     purgeObjects();
     routines_.clear();
@@ -43,8 +44,12 @@ Engine::~Engine() {
     currentEngine = previous_;
 }
 
-Engine& Engine::current() { return *currentEngine; }
-Engine* Engine::currentOrNull() { return currentEngine; }
+Engine& Engine::current() {
+    return *currentEngine;
+}
+Engine* Engine::currentOrNull() {
+    return currentEngine;
+}
 
 void Engine::addSystem(std::type_index t, std::unique_ptr<EngineSystem> s) {
     auto it = systems_.find(t);
@@ -81,7 +86,8 @@ void Engine::unloadScene(int handle) {
     if (!s || handle == 0) return;
     auto roots = std::move(s->roots);
     s->roots.clear();
-    for (auto r = roots.rbegin(); r != roots.rend(); ++r) removeObjectNow(**r);
+    for (auto r = roots.rbegin(); r != roots.rend(); ++r)
+        removeObjectNow(**r);
     purgeObjects();
     std::erase_if(loadedScenes_, [&](const std::unique_ptr<Scene>& p) { return p->handle == handle; });
     compactBehaviours();
@@ -122,12 +128,14 @@ void Engine::listRemove(int list, Behaviour& b) {
 }
 
 void Engine::registerBehaviour(Behaviour& b) {
-    for (int i = 0; i < ListCount; ++i) listAdd(i, b);
+    for (int i = 0; i < ListCount; ++i)
+        listAdd(i, b);
     b.refreshState();
 }
 
 void Engine::unregisterBehaviour(Behaviour& b) {
-    for (int i = 0; i < ListCount; ++i) listRemove(i, b);
+    for (int i = 0; i < ListCount; ++i)
+        listRemove(i, b);
 }
 
 void Engine::adopt(std::vector<std::unique_ptr<GameObject>> objects, const std::vector<GameObject*>& roots,
@@ -138,7 +146,8 @@ void Engine::adopt(std::vector<std::unique_ptr<GameObject>> objects, const std::
         raw.push_back(o.get());
         objects_.push_back(std::move(o));
     }
-    for (GameObject* go : raw) registerLive(*go, sceneHandle);
+    for (GameObject* go : raw)
+        registerLive(*go, sceneHandle);
     Scene* scene = sceneByHandle(sceneHandle);
     for (GameObject* r : roots) {
         if (parent) {
@@ -152,7 +161,8 @@ void Engine::adopt(std::vector<std::unique_ptr<GameObject>> objects, const std::
     }
     // Creation and enable callbacks for all objects before any first-frame callback.
     for (GameObject* r : roots) {
-        bool parentActive = !r->transform_->parent() || r->transform_->parent()->gameObject().activeInHierarchy_;
+        bool parentActive =
+            !r->transform_->parent() || r->transform_->parent()->gameObject().activeInHierarchy_;
         if (parentActive && r->activeSelf_) activateSubtree(*r);
     }
 }
@@ -170,7 +180,8 @@ void Engine::activateSubtree(GameObject& root) {
             // already active: only descend
         } else {
             go->activeInHierarchy_ = true;
-            for (auto& c : go->components_) c->refreshState();
+            for (auto& c : go->components_)
+                c->refreshState();
             for (std::size_t i = 0; i < go->components_.size(); ++i) {
                 Component* c = go->components_[i].get();
                 if (c->removing_) continue;
@@ -185,11 +196,13 @@ void Engine::activateSubtree(GameObject& root) {
                     if (!go->activeInHierarchy_) break;
                 }
             }
-            for (EngineSystem* s : systemOrder_) s->objectActivityChanged(*go);
+            for (EngineSystem* s : systemOrder_)
+                s->objectActivityChanged(*go);
             if (!go->activeInHierarchy_) continue;
         }
         auto& ch = go->transform_->children_;
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
     }
 }
 
@@ -202,11 +215,13 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
         if (!go->activeInHierarchy_) continue;
         order.push_back(go);
         auto& ch = go->transform_->children_;
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
     }
     for (GameObject* go : order) {
         go->activeInHierarchy_ = false;
-        for (auto& c : go->components_) c->refreshState();
+        for (auto& c : go->components_)
+            c->refreshState();
         for (auto& c : go->components_) {
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
@@ -214,7 +229,8 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
             }
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutinesOf(b);
         }
-        for (EngineSystem* s : systemOrder_) s->objectActivityChanged(*go);
+        for (EngineSystem* s : systemOrder_)
+            s->objectActivityChanged(*go);
     }
 }
 
@@ -243,7 +259,8 @@ void Engine::rootChanged(GameObject& go) {
             GameObject* g = stack.back();
             stack.pop_back();
             g->scene_ = h;
-            for (Transform* c : g->transform_->children_) stack.push_back(&c->gameObject());
+            for (Transform* c : g->transform_->children_)
+                stack.push_back(&c->gameObject());
         }
     }
 }
@@ -258,7 +275,8 @@ void Engine::dontDestroyOnLoad(GameObject& go) {
         GameObject* g = stack.back();
         stack.pop_back();
         g->scene_ = 0;
-        for (Transform* c : g->transform_->children_) stack.push_back(&c->gameObject());
+        for (Transform* c : g->transform_->children_)
+            stack.push_back(&c->gameObject());
     }
 }
 
@@ -313,7 +331,8 @@ void Engine::removeComponentNow(Component& c) {
         cancelInvokesOf(b);
         unregisterBehaviour(*b);
     }
-    for (EngineSystem* s : systemOrder_) s->componentRemoved(c);
+    for (EngineSystem* s : systemOrder_)
+        s->componentRemoved(c);
     std::erase_if(go.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
 
@@ -326,9 +345,11 @@ void Engine::removeObjectNow(GameObject& root) {
         GameObject* g = stack.back();
         stack.pop_back();
         order.push_back(g);
-        for (Transform* c : g->transform_->children_) stack.push_back(&c->gameObject());
+        for (Transform* c : g->transform_->children_)
+            stack.push_back(&c->gameObject());
     }
-    for (GameObject* g : order) g->removing_ = true;
+    for (GameObject* g : order)
+        g->removing_ = true;
     if (root.activeInHierarchy_ && !destroying_) {
         for (GameObject* g : order) {
             if (!g->activeInHierarchy_) continue;
@@ -357,7 +378,8 @@ void Engine::removeObjectNow(GameObject& root) {
                 cancelInvokesOf(b);
                 unregisterBehaviour(*b);
             }
-            for (EngineSystem* s : systemOrder_) s->componentRemoved(*c);
+            for (EngineSystem* s : systemOrder_)
+                s->componentRemoved(*c);
         }
     }
     // Unlink from the parent or the scene's roots.
@@ -381,7 +403,8 @@ void Engine::purgeObjects() {
     std::vector<std::unique_ptr<GameObject>> dead;
     auto keep = std::stable_partition(objects_.begin(), objects_.end(),
                                       [](const std::unique_ptr<GameObject>& g) { return !g->removing_; });
-    for (auto it = keep; it != objects_.end(); ++it) dead.push_back(std::move(*it));
+    for (auto it = keep; it != objects_.end(); ++it)
+        dead.push_back(std::move(*it));
     objects_.erase(keep, objects_.end());
     dead.clear();
 }
@@ -465,13 +488,15 @@ void Engine::runFrame(float unscaledDt) {
 
     scenes_->applyPending();
     runFixedSteps();
-    for (EngineSystem* s : systemOrder_) s->sampleInput();
+    for (EngineSystem* s : systemOrder_)
+        s->sampleInput();
     runUpdates();
     runRoutines(false);
     runInvocations();
     runLateUpdates();
     processRemovals();
-    for (EngineSystem* s : systemOrder_) s->endFrame();
+    for (EngineSystem* s : systemOrder_)
+        s->endFrame();
 }
 
 void Engine::runFixedSteps() {
@@ -494,7 +519,8 @@ void Engine::runFixedSteps() {
             b->fixedUpdate();
             if (b->noFixed_) listRemove(FixedList, *b);
         }
-        for (EngineSystem* s : systemOrder_) s->fixedStep(time_.fixedDeltaTime);
+        for (EngineSystem* s : systemOrder_)
+            s->fixedStep(time_.fixedDeltaTime);
         runRoutines(true);
         time_.inFixedStep = false;
     }
@@ -614,13 +640,25 @@ void Engine::runRoutines(bool fixed) {
         auto& p = s->handle.promise();
         bool due = false;
         switch (p.waitKind) {
-        case WaitKind::FixedStep: due = fixed; break;
-        case WaitKind::Seconds: due = !fixed && time_.time + kTimeEpsilon >= p.waitTarget; break;
-        case WaitKind::Realtime: due = !fixed && time_.unscaledTime + kTimeEpsilon >= p.waitTarget; break;
+        case WaitKind::FixedStep:
+            due = fixed;
+            break;
+        case WaitKind::Seconds:
+            due = !fixed && time_.time + kTimeEpsilon >= p.waitTarget;
+            break;
+        case WaitKind::Realtime:
+            due = !fixed && time_.unscaledTime + kTimeEpsilon >= p.waitTarget;
+            break;
         case WaitKind::NextFrame:
-        case WaitKind::None: due = !fixed; break;
-        case WaitKind::Until: due = !fixed && (!p.until || p.until()); break;
-        case WaitKind::Routine: due = !fixed && (!p.child || p.child->done || p.child->stopped); break;
+        case WaitKind::None:
+            due = !fixed;
+            break;
+        case WaitKind::Until:
+            due = !fixed && (!p.until || p.until());
+            break;
+        case WaitKind::Routine:
+            due = !fixed && (!p.child || p.child->done || p.child->stopped);
+            break;
         }
         if (!due) continue;
         if (!fixed && s->lastResumeFrame == time_.frameCount) continue; // once per frame

@@ -29,7 +29,7 @@ class SceneManager;
 struct TemplateAsset;
 
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     virtual void fixedStep(float dt) {}
     virtual void sampleInput() {}
@@ -46,7 +46,7 @@ struct Scene {
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -75,19 +75,18 @@ public:
     GameObject* findByName(std::string_view name, bool includeInactive = false) const;
     // "A/B/C" from a root of any loaded scene; first match in child order; inactive too.
     GameObject* findByPath(std::string_view path) const;
-    template <typename T>
-    T* findObjectOfType(bool includeInactive = false) const {
+    template <typename T> T* findObjectOfType(bool includeInactive = false) const {
         for (auto& go : objects_)
             if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
                 if (T* t = go->getComponent<T>()) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    template <typename T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto& go : objects_)
             if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
-                for (T* t : go->getComponents<T>()) out.push_back(t);
+                for (T* t : go->getComponents<T>())
+                    out.push_back(t);
         return out;
     }
     Component* findComponentByTypeName(std::string_view typeName, bool includeInactive = false) const;
@@ -101,8 +100,7 @@ public:
     const std::vector<std::unique_ptr<Scene>>& loadedScenes() const { return loadedScenes_; }
 
     // --- systems
-    template <typename S>
-    S& system() {
+    template <typename S> S& system() {
         auto it = systems_.find(std::type_index(typeid(S)));
         if (it != systems_.end()) return static_cast<S&>(*it->second);
         auto s = std::make_unique<S>();
@@ -110,13 +108,11 @@ public:
         addSystem(std::type_index(typeid(S)), std::move(s));
         return ref;
     }
-    template <typename S>
-    S* findSystem() const {
+    template <typename S> S* findSystem() const {
         auto it = systems_.find(std::type_index(typeid(S)));
         return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
     }
-    template <typename S>
-    void setSystem(std::unique_ptr<S> s) {
+    template <typename S> void setSystem(std::unique_ptr<S> s) {
         addSystem(std::type_index(typeid(S)), std::move(s));
     }
 
@@ -145,7 +141,7 @@ public:
     void unloadScene(int handle);
     void setActiveScene(int handle) { activeScene_ = handle; }
 
-private:
+  private:
     struct PendingRemoval {
         Ref<Object> target;
         bool isObject;

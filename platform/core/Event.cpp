@@ -23,17 +23,20 @@ void BoundEvent::invoke() const {
                 }
         const MethodInfo* m = t ? Registry::instance().method(*t, l.method) : nullptr;
         if (!c || !m) {
-            Log::warning(logLine("Listener ", l.component, ".", l.method, " not found on '", l.targetPath, "'"));
+            Log::warning(
+                logLine("Listener ", l.component, ".", l.method, " not found on '", l.targetPath, "'"));
             continue;
         }
         ReadContext ctx;
         ctx.resolve = [](const std::string& p) { return Engine::current().findByPath(p); };
         Json result;
         if (!m->call(*c, l.args, result, ctx))
-            for (auto& e : ctx.errors) Log::warning(logLine("Listener ", l.component, ".", l.method, ": ", e));
+            for (auto& e : ctx.errors)
+                Log::warning(logLine("Listener ", l.component, ".", l.method, ": ", e));
     }
     auto runtime = runtime_;
-    for (const auto& fn : runtime) fn();
+    for (const auto& fn : runtime)
+        fn();
 }
 
 Json Codec<BoundEvent>::write(const BoundEvent& e, const WriteContext& ctx) {
@@ -69,7 +72,8 @@ bool Codec<BoundEvent>::read(const Json& j, BoundEvent& e, ReadContext& ctx) {
         BoundEvent rebuilt;
         for (auto& l : list) {
             GameObject* go = ctx.resolve ? ctx.resolve(l.targetPath) : nullptr;
-            if (!go) ctx.errors.push_back(where + ": listener target '" + l.targetPath + "' resolves to nothing");
+            if (!go)
+                ctx.errors.push_back(where + ": listener target '" + l.targetPath + "' resolves to nothing");
             l.target = Ref<GameObject>(go);
             rebuilt.addPersistent(l);
         }

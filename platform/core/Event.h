@@ -21,11 +21,10 @@
 namespace talon {
 
 class EventHandler {
-public:
+  public:
     EventHandler() = default;
     // A member operation of an object: equal to another with the same object and operation.
-    template <typename T>
-    static EventHandler of(T* target, void (T::*op)()) {
+    template <typename T> static EventHandler of(T* target, void (T::*op)()) {
         EventHandler h;
         h.target_ = target;
         static_assert(sizeof(op) <= sizeof(h.op_));
@@ -51,7 +50,7 @@ public:
     }
     const void* target() const { return target_; }
 
-private:
+  private:
     const void* target_ = nullptr;
     unsigned char op_[2 * sizeof(void*)] = {};
     std::size_t opSize_ = 0;
@@ -59,7 +58,7 @@ private:
 };
 
 class Event {
-public:
+  public:
     void subscribe(const EventHandler& h) {
         auto next = std::make_shared<std::vector<EventHandler>>(*list_);
         next->push_back(h);
@@ -78,14 +77,16 @@ public:
     // Reads the list once and calls it in subscription order.
     void raise() const {
         std::shared_ptr<const std::vector<EventHandler>> snapshot = list_;
-        for (const auto& h : *snapshot) h();
+        for (const auto& h : *snapshot)
+            h();
     }
     std::size_t size() const { return list_->size(); }
     bool empty() const { return list_->empty(); }
     void clear() { list_ = std::make_shared<const std::vector<EventHandler>>(); }
 
-private:
-    std::shared_ptr<const std::vector<EventHandler>> list_ = std::make_shared<const std::vector<EventHandler>>();
+  private:
+    std::shared_ptr<const std::vector<EventHandler>> list_ =
+        std::make_shared<const std::vector<EventHandler>>();
 };
 
 struct PersistentListener {
@@ -97,7 +98,7 @@ struct PersistentListener {
 };
 
 class BoundEvent {
-public:
+  public:
     void addListener(std::function<void()> fn) { runtime_.push_back(std::move(fn)); }
     void removeAllListeners() { runtime_.clear(); }
     void addPersistent(PersistentListener l) { persistent_.push_back(std::move(l)); }
@@ -106,13 +107,12 @@ public:
     // Persistent listeners first (in scene order), then run-time ones.
     void invoke() const;
 
-private:
+  private:
     std::vector<PersistentListener> persistent_;
     std::vector<std::function<void()>> runtime_;
 };
 
-template <>
-struct Codec<BoundEvent> {
+template <> struct Codec<BoundEvent> {
     static std::string typeName() { return "event"; }
     static Json write(const BoundEvent& e, const WriteContext& ctx);
     static bool read(const Json& j, BoundEvent& e, ReadContext& ctx);

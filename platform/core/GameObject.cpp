@@ -13,7 +13,8 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 
 GameObject::~GameObject() {
     // Components go first (they may look at the transform); the transform last.
-    while (components_.size() > 1) components_.pop_back();
+    while (components_.size() > 1)
+        components_.pop_back();
     components_.clear();
 }
 
@@ -45,7 +46,8 @@ Component* GameObject::getComponentByName(std::string_view typeName) const {
 
 std::string GameObject::path() const {
     std::string p = name_;
-    for (Transform* t = transform_->parent(); t; t = t->parent()) p = t->gameObject().name_ + "/" + p;
+    for (Transform* t = transform_->parent(); t; t = t->parent())
+        p = t->gameObject().name_ + "/" + p;
     return p;
 }
 

@@ -12,7 +12,7 @@ namespace talon {
 class Engine;
 
 class GameObject final : public Object {
-public:
+  public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
@@ -34,8 +34,7 @@ public:
     const Transform& transform() const { return *transform_; }
 
     // Adds a component; on an active object its creation and enable callbacks run at once.
-    template <typename T, typename... Args>
-    T& addComponent(Args&&... args) {
+    template <typename T, typename... Args> T& addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         attach(std::move(c));
@@ -43,37 +42,32 @@ public:
     }
     Component& attach(std::unique_ptr<Component> c);
 
-    template <typename T>
-    T* getComponent() const {
+    template <typename T> T* getComponent() const {
         for (auto& c : components_)
             if (!c->isRemoving())
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> getComponents() const {
+    template <typename T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->isRemoving())
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
-    template <typename T>
-    T* getComponentInChildren(bool includeInactive = false) const {
+    template <typename T> T* getComponentInChildren(bool includeInactive = false) const {
         if (includeInactive || activeInHierarchy_)
             if (T* t = getComponent<T>()) return t;
         for (Transform* c : transform_->children())
             if (T* t = c->gameObject().getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    template <typename T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         collectInChildren<T>(out, includeInactive);
         return out;
     }
-    template <typename T>
-    T* getComponentInParent() const {
+    template <typename T> T* getComponentInParent() const {
         for (const Transform* t = transform_; t; t = t->parent())
             if (T* c = t->gameObject().getComponent<T>()) return c;
         return nullptr;
@@ -87,16 +81,16 @@ public:
     // Slash-joined names from the root, as the driver and scene files name objects.
     std::string path() const;
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
-    template <typename T>
-    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    template <typename T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (includeInactive || activeInHierarchy_)
             for (auto& c : components_)
                 if (!c->isRemoving())
                     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (Transform* c : transform_->children()) c->gameObject().collectInChildren<T>(out, includeInactive);
+        for (Transform* c : transform_->children())
+            c->gameObject().collectInChildren<T>(out, includeInactive);
     }
     void onParentChanged();
     void refreshHierarchy(bool parentActive);

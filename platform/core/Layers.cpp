@@ -28,7 +28,9 @@ int Layers::nameToLayer(std::string_view name) {
         if (!n[i].empty() && n[i] == name) return i;
     return -1;
 }
-std::string Layers::layerToName(int layer) { return layer >= 0 && layer < 32 ? names()[layer] : std::string(); }
+std::string Layers::layerToName(int layer) {
+    return layer >= 0 && layer < 32 ? names()[layer] : std::string();
+}
 void Layers::define(int layer, std::string name) {
     if (layer >= 0 && layer < 32) names()[layer] = std::move(name);
 }

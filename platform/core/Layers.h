@@ -6,7 +6,7 @@
 namespace talon {
 
 class Layers {
-public:
+  public:
     static int nameToLayer(std::string_view name); // -1 when unknown
     static std::string layerToName(int layer);     // empty when unnamed
     static void define(int layer, std::string name);

@@ -17,9 +17,12 @@ LogState& state() {
 }
 const char* prefix(LogLevel level) {
     switch (level) {
-    case LogLevel::Warning: return "warning: ";
-    case LogLevel::Error: return "error: ";
-    default: return "";
+    case LogLevel::Warning:
+        return "warning: ";
+    case LogLevel::Error:
+        return "error: ";
+    default:
+        return "";
     }
 }
 } // namespace
@@ -36,7 +39,9 @@ std::size_t CaptureSink::size() const {
     std::lock_guard lock(mutex_);
     return lines_.size();
 }
-bool CaptureSink::contains(std::string_view fragment) const { return count(fragment) > 0; }
+bool CaptureSink::contains(std::string_view fragment) const {
+    return count(fragment) > 0;
+}
 std::size_t CaptureSink::count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
     return std::count_if(lines_.begin(), lines_.end(),
@@ -51,7 +56,9 @@ void StderrSink::write(LogLevel level, const std::string& line) {
     std::fprintf(stderr, "%s%s\n", prefix(level), line.c_str());
 }
 
-FileSink::FileSink(const std::string& path) { file_ = std::fopen(path.c_str(), "a"); }
+FileSink::FileSink(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "a");
+}
 FileSink::~FileSink() {
     if (file_) std::fclose(file_);
 }
@@ -65,7 +72,8 @@ void Log::write(LogLevel level, std::string line) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.capture.write(level, line);
-    for (auto& sink : s.sinks) sink->write(level, line);
+    for (auto& sink : s.sinks)
+        sink->write(level, line);
 }
 void Log::addSink(std::shared_ptr<LogSink> sink) {
     auto& s = state();
@@ -82,6 +90,8 @@ void Log::clearSinks() {
     std::lock_guard lock(s.mutex);
     s.sinks.clear();
 }
-CaptureSink& Log::capture() { return state().capture; }
+CaptureSink& Log::capture() {
+    return state().capture;
+}
 
 } // namespace talon

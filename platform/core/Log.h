@@ -15,14 +15,14 @@ namespace talon {
 enum class LogLevel { Info, Warning, Error };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void write(LogLevel level, const std::string& line) = 0;
 };
 
 // Keeps every line in memory; the driver's "log" command and tests read it.
 class CaptureSink : public LogSink {
-public:
+  public:
     void write(LogLevel level, const std::string& line) override;
     std::vector<std::string> lines() const;
     std::size_t size() const;
@@ -30,29 +30,29 @@ public:
     std::size_t count(std::string_view fragment) const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
 
 class StderrSink : public LogSink {
-public:
+  public:
     void write(LogLevel level, const std::string& line) override;
 };
 
 class FileSink : public LogSink {
-public:
+  public:
     explicit FileSink(const std::string& path);
     ~FileSink() override;
     bool ok() const { return file_ != nullptr; }
     void write(LogLevel level, const std::string& line) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
 class Log {
-public:
+  public:
     // Thread-safe: background workers may log too.
     static void write(LogLevel level, std::string line);
     static void info(std::string line) { write(LogLevel::Info, std::move(line)); }
@@ -68,8 +68,7 @@ public:
 };
 
 // Builds a line from streamable parts: logLine("Nest Set", 3) gives "Nest Set3".
-template <typename... Parts>
-std::string logLine(const Parts&... parts) {
+template <typename... Parts> std::string logLine(const Parts&... parts) {
     std::ostringstream out;
     (out << ... << parts);
     return out.str();

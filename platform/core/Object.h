@@ -17,7 +17,7 @@ struct LiveToken {
 };
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -26,7 +26,7 @@ public:
     InstanceId instanceId() const { return token_->id; }
     const std::shared_ptr<LiveToken>& liveToken() const { return token_; }
 
-private:
+  private:
     // The id lives in the token to keep objects small: the frame loop walks them.
     std::shared_ptr<LiveToken> token_;
 };
@@ -34,9 +34,8 @@ private:
 // A handle to an object or component. It tests false once the target has been
 // removed, so "is it live?" is one test. Dereferencing a dead Ref is a bug; get()
 // returns nullptr instead.
-template <typename T>
-class Ref {
-public:
+template <typename T> class Ref {
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) {
@@ -59,23 +58,17 @@ public:
         ptr_ = nullptr;
     }
 
-    template <typename U>
-    bool operator==(const Ref<U>& other) const {
-        return get() == other.get();
-    }
+    template <typename U> bool operator==(const Ref<U>& other) const { return get() == other.get(); }
     bool operator==(std::nullptr_t) const { return !live(); }
     bool operator==(const T* other) const { return get() == other; }
 
     // Dynamic cast to another type; empty when the target is not a U.
-    template <typename U>
-    Ref<U> as() const {
-        return Ref<U>(dynamic_cast<U*>(get()));
-    }
+    template <typename U> Ref<U> as() const { return Ref<U>(dynamic_cast<U*>(get())); }
 
     const std::shared_ptr<LiveToken>& token() const { return token_; }
     T* rawUnchecked() const { return ptr_; }
 
-private:
+  private:
     std::shared_ptr<LiveToken> token_;
     T* ptr_ = nullptr;
 };

@@ -12,11 +12,14 @@ std::uint64_t splitmix(std::uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
 void Random::seed(std::uint64_t v) {
-    for (auto& w : s) w = splitmix(v);
+    for (auto& w : s)
+        w = splitmix(v);
     seeded = true;
 }
 
@@ -33,7 +36,9 @@ std::uint64_t Random::next() {
     return result;
 }
 
-float Random::value() { return static_cast<float>(next() >> 40) / static_cast<float>(1ull << 24); }
+float Random::value() {
+    return static_cast<float>(next() >> 40) / static_cast<float>(1ull << 24);
+}
 
 float Random::range(float min, float max) {
     float u = static_cast<float>(next() >> 40) / static_cast<float>((1ull << 24) - 1);
@@ -46,7 +51,8 @@ int Random::range(int min, int max) {
     // Rejection keeps the draw unbiased.
     std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     std::uint64_t r;
-    do r = next();
+    do
+        r = next();
     while (r >= limit);
     return static_cast<int>(min + static_cast<std::int64_t>(r % span));
 }

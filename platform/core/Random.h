@@ -5,7 +5,7 @@
 namespace talon {
 
 class Random {
-public:
+  public:
     static void seed(std::uint64_t s);
     // Uniform in [0, 1).
     static float value();

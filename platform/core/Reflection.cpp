@@ -11,15 +11,23 @@ namespace talon {
 namespace detail {
 std::string jsonKind(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "a value";
+    case Json::value_t::number_unsigned:
+        return "an integer";
+    case Json::value_t::number_float:
+        return "a number";
+    case Json::value_t::string:
+        return "a text";
+    case Json::value_t::array:
+        return "an array";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "a value";
     }
 }
 bool readFloatArray(const Json& j, float* out, int n) {
@@ -90,7 +98,8 @@ std::vector<const FieldInfo*> Registry::fields(const TypeInfo& t) const {
     std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (const FieldInfo& f : (*it)->fields) {
-            auto same = std::find_if(out.begin(), out.end(), [&](const FieldInfo* o) { return o->name == f.name; });
+            auto same =
+                std::find_if(out.begin(), out.end(), [&](const FieldInfo* o) { return o->name == f.name; });
             if (same != out.end())
                 *same = &f;
             else
@@ -119,11 +128,14 @@ const StaticInfo* Registry::staticField(const TypeInfo& t, std::string_view name
     return nullptr;
 }
 
-const TypeInfo* Registry::typeOf(const Component& c) const { return find(c.typeName()); }
+const TypeInfo* Registry::typeOf(const Component& c) const {
+    return find(c.typeName());
+}
 
 std::vector<std::string> Registry::typeNames() const {
     std::vector<std::string> out;
-    for (auto& [k, v] : types_) out.push_back(k);
+    for (auto& [k, v] : types_)
+        out.push_back(k);
     return out;
 }
 

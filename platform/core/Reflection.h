@@ -40,7 +40,7 @@ struct TemplateAsset;
 // Reading values from a scene file, a template or the driver. References are
 // resolved later (after every object of the load exists) or at once.
 class ReadContext {
-public:
+  public:
     // Resolves an object path; set by whoever reads.
     std::function<GameObject*(const std::string& path)> resolve;
     std::function<std::shared_ptr<const TemplateAsset>(const std::string& name)> loadTemplate;
@@ -49,7 +49,9 @@ public:
     std::string where;
     std::vector<std::string> errors;
 
-    void error(const std::string& message) { errors.push_back(where.empty() ? message : where + ": " + message); }
+    void error(const std::string& message) {
+        errors.push_back(where.empty() ? message : where + ": " + message);
+    }
     void later(std::function<void()> fn) {
         if (deferReferences)
             deferred_.push_back(std::move(fn));
@@ -59,32 +61,29 @@ public:
     void runDeferred() {
         auto list = std::move(deferred_);
         deferred_.clear();
-        for (auto& f : list) f();
+        for (auto& f : list)
+            f();
     }
 
-private:
+  private:
     std::vector<std::function<void()>> deferred_;
 };
 
 // Writing values; references become paths, or "@/..." inside a subtree being cloned.
 class WriteContext {
-public:
+  public:
     std::function<Json(const GameObject* target)> reference;
     Json ref(const GameObject* go) const;
 };
 
 // ---------------------------------------------------------------- codecs
 
-template <typename T, typename = void>
-struct Codec; // specialised below for every supported field type
+template <typename T, typename = void> struct Codec; // specialised below for every supported field type
 
-template <typename E>
-struct EnumNames; // specialise: static constexpr std::array names{"A", "B"};
+template <typename E> struct EnumNames; // specialise: static constexpr std::array names{"A", "B"};
 
-template <typename T, typename = void>
-struct HasReflect : std::false_type {};
-template <typename T>
-struct HasReflect<T, std::void_t<decltype(T::reflect)>> : std::true_type {};
+template <typename T, typename = void> struct HasReflect : std::false_type {};
+template <typename T> struct HasReflect<T, std::void_t<decltype(T::reflect)>> : std::true_type {};
 
 namespace detail {
 std::string jsonKind(const Json& j);
@@ -92,8 +91,7 @@ bool readFloatArray(const Json& j, float* out, int n);
 Json writeFloatArray(const float* v, int n);
 } // namespace detail
 
-template <>
-struct Codec<bool> {
+template <> struct Codec<bool> {
     static std::string typeName() { return "bool"; }
     static Json write(const bool& v, const WriteContext&) { return v; }
     static bool read(const Json& j, bool& v, ReadContext&) {
@@ -103,8 +101,7 @@ struct Codec<bool> {
     }
 };
 
-template <typename T>
-struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+template <typename T> struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string typeName() { return "int"; }
     static Json write(const T& v, const WriteContext&) { return v; }
     // A number that does not fit T does not read: no wrapping, no out-of-range casts.
@@ -136,8 +133,7 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     }
 };
 
-template <typename T>
-struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+template <typename T> struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static std::string typeName() { return "float"; }
     static Json write(const T& v, const WriteContext&) { return v; }
     static bool read(const Json& j, T& v, ReadContext&) {
@@ -149,8 +145,7 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
 };
 
-template <>
-struct Codec<std::string> {
+template <> struct Codec<std::string> {
     static std::string typeName() { return "string"; }
     static Json write(const std::string& v, const WriteContext&) { return v; }
     static bool read(const Json& j, std::string& v, ReadContext&) {
@@ -160,29 +155,23 @@ struct Codec<std::string> {
     }
 };
 
-template <int N>
-struct VecCodec {
+template <int N> struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static std::string typeName() { return "vec" + std::to_string(N); }
     static Json write(const V& v, const WriteContext&) { return detail::writeFloatArray(&v[0], N); }
     static bool read(const Json& j, V& v, ReadContext&) { return detail::readFloatArray(j, &v[0], N); }
 };
-template <>
-struct Codec<glm::vec2> : VecCodec<2> {};
-template <>
-struct Codec<glm::vec3> : VecCodec<3> {};
-template <>
-struct Codec<glm::vec4> : VecCodec<4> {};
+template <> struct Codec<glm::vec2> : VecCodec<2> {};
+template <> struct Codec<glm::vec3> : VecCodec<3> {};
+template <> struct Codec<glm::vec4> : VecCodec<4> {};
 
-template <>
-struct Codec<glm::quat> {
+template <> struct Codec<glm::quat> {
     static std::string typeName() { return "rotation"; }
     static Json write(const glm::quat& q, const WriteContext&);
     static bool read(const Json& j, glm::quat& q, ReadContext&);
 };
 
-template <typename E>
-struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <typename E> struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string typeName() { return "enum"; }
     static Json write(const E& v, const WriteContext&) {
         auto i = static_cast<std::size_t>(v);
@@ -213,8 +202,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
 // References to objects and components. On reading, the path is resolved through
 // the context (later, during loads); a component reference takes the first
 // component of that type on the object.
-template <typename T>
-struct Codec<Ref<T>> {
+template <typename T> struct Codec<Ref<T>> {
     static std::string typeName() {
         if constexpr (std::is_same_v<T, GameObject>)
             return "GameObject";
@@ -247,7 +235,8 @@ struct Codec<Ref<T>> {
             } else {
                 T* c = go->getComponent<T>();
                 if (!c) {
-                    ctx.errors.push_back(where + ": object '" + path + "' has no " + std::string(T::staticTypeName));
+                    ctx.errors.push_back(where + ": object '" + path + "' has no " +
+                                         std::string(T::staticTypeName));
                     return;
                 }
                 r = Ref<T>(c);
@@ -257,12 +246,12 @@ struct Codec<Ref<T>> {
     }
 };
 
-template <typename T>
-struct Codec<std::vector<T>> {
+template <typename T> struct Codec<std::vector<T>> {
     static std::string typeName() { return Codec<T>::typeName() + "[]"; }
     static Json write(const std::vector<T>& v, const WriteContext& ctx) {
         Json a = Json::array();
-        for (const auto& e : v) a.push_back(Codec<T>::write(e, ctx));
+        for (const auto& e : v)
+            a.push_back(Codec<T>::write(e, ctx));
         return a;
     }
     static bool read(const Json& j, std::vector<T>& v, ReadContext& ctx) {
@@ -277,27 +266,25 @@ struct Codec<std::vector<T>> {
 };
 
 // Records: plain structs with   static void reflect(RecordFields<T>& f) { f.field("x", &T::x); }
-template <typename T>
-class RecordFields {
-public:
+template <typename T> class RecordFields {
+  public:
     struct Entry {
         std::string name;
         std::string type;
         std::function<Json(const T&, const WriteContext&)> write;
         std::function<bool(const Json&, T&, ReadContext&)> read;
     };
-    template <typename M>
-    RecordFields& field(std::string name, M T::*member) {
-        entries.push_back({name, Codec<M>::typeName(),
-                           [member](const T& t, const WriteContext& c) { return Codec<M>::write(t.*member, c); },
-                           [member](const Json& j, T& t, ReadContext& c) { return Codec<M>::read(j, t.*member, c); }});
+    template <typename M> RecordFields& field(std::string name, M T::*member) {
+        entries.push_back(
+            {name, Codec<M>::typeName(),
+             [member](const T& t, const WriteContext& c) { return Codec<M>::write(t.*member, c); },
+             [member](const Json& j, T& t, ReadContext& c) { return Codec<M>::read(j, t.*member, c); }});
         return *this;
     }
     std::vector<Entry> entries;
 };
 
-template <typename T>
-const RecordFields<T>& recordFields() {
+template <typename T> const RecordFields<T>& recordFields() {
     static const RecordFields<T> fields = [] {
         RecordFields<T> f;
         T::reflect(f);
@@ -311,7 +298,8 @@ struct Codec<T, std::enable_if_t<HasReflect<T>::value && !std::is_base_of_v<Comp
     static std::string typeName() { return T::recordName; }
     static Json write(const T& v, const WriteContext& ctx) {
         Json o = Json::object();
-        for (const auto& e : recordFields<T>().entries) o[e.name] = e.write(v, ctx);
+        for (const auto& e : recordFields<T>().entries)
+            o[e.name] = e.write(v, ctx);
         return o;
     }
     static bool read(const Json& j, T& v, ReadContext& ctx) {
@@ -323,8 +311,8 @@ struct Codec<T, std::enable_if_t<HasReflect<T>::value && !std::is_base_of_v<Comp
                 if (e.name == it.key()) {
                     found = true;
                     if (!e.read(it.value(), v, ctx)) {
-                        ctx.error("field '" + it.key() + "' of " + std::string(T::recordName) + " expects " + e.type +
-                                  ", got " + detail::jsonKind(it.value()));
+                        ctx.error("field '" + it.key() + "' of " + std::string(T::recordName) + " expects " +
+                                  e.type + ", got " + detail::jsonKind(it.value()));
                     }
                 }
             if (!found) ctx.error("unknown field '" + it.key() + "' of " + std::string(T::recordName));
@@ -373,7 +361,7 @@ struct TypeInfo {
 };
 
 class Registry {
-public:
+  public:
     static Registry& instance();
     TypeInfo& declare(std::string name);
     const TypeInfo* find(std::string_view name) const;
@@ -386,7 +374,7 @@ public:
     const TypeInfo* typeOf(const Component& c) const;
     std::vector<std::string> typeNames() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
 };
 
@@ -394,12 +382,12 @@ namespace detail {
 template <typename Tuple, std::size_t... I>
 bool readArgs(const Json& args, Tuple& t, ReadContext& ctx, std::index_sequence<I...>) {
     bool ok = true;
-    ((ok = ok && Codec<std::decay_t<std::tuple_element_t<I, Tuple>>>::read(args[I], std::get<I>(t), ctx)), ...);
+    ((ok = ok && Codec<std::decay_t<std::tuple_element_t<I, Tuple>>>::read(args[I], std::get<I>(t), ctx)),
+     ...);
     return ok;
 }
 // References resolve at once here: a deferred fill would outlive the scratch value.
-template <typename V>
-bool checkValue(const Json& j, ReadContext& ctx) {
+template <typename V> bool checkValue(const Json& j, ReadContext& ctx) {
     bool defer = ctx.deferReferences;
     ctx.deferReferences = false;
     V scratch{};
@@ -409,34 +397,31 @@ bool checkValue(const Json& j, ReadContext& ctx) {
 }
 } // namespace detail
 
-template <typename T>
-class TypeBuilder {
-public:
+template <typename T> class TypeBuilder {
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <typename B>
-    TypeBuilder& base() {
+    template <typename B> TypeBuilder& base() {
         info_.base = std::string(B::staticTypeName);
         return *this;
     }
 
-    template <typename M>
-    TypeBuilder& field(std::string name, M T::*member) {
-        info_.fields.push_back(
-            {name, Codec<M>::typeName(),
-             [member](const Component& c, const WriteContext& w) {
-                 return Codec<M>::write(static_cast<const T&>(c).*member, w);
-             },
-             [member](Component& c, const Json& j, ReadContext& r) {
-                 return Codec<M>::read(j, static_cast<T&>(c).*member, r);
-             },
-             &detail::checkValue<M>});
+    template <typename M> TypeBuilder& field(std::string name, M T::*member) {
+        info_.fields.push_back({name, Codec<M>::typeName(),
+                                [member](const Component& c, const WriteContext& w) {
+                                    return Codec<M>::write(static_cast<const T&>(c).*member, w);
+                                },
+                                [member](Component& c, const Json& j, ReadContext& r) {
+                                    return Codec<M>::read(j, static_cast<T&>(c).*member, r);
+                                },
+                                &detail::checkValue<M>});
         return *this;
     }
 
     // A field behind accessors (the enabled flag, private state the driver may read).
     template <typename V>
-    TypeBuilder& property(std::string name, std::function<V(const T&)> get, std::function<void(T&, const V&)> set) {
+    TypeBuilder& property(std::string name, std::function<V(const T&)> get,
+                          std::function<void(T&, const V&)> set) {
         info_.fields.push_back({name, Codec<V>::typeName(),
                                 [get](const Component& c, const WriteContext& w) {
                                     return Codec<V>::write(get(static_cast<const T&>(c)), w);
@@ -453,18 +438,15 @@ public:
         return *this;
     }
 
-    template <typename R, typename... A>
-    TypeBuilder& method(std::string name, R (T::*fn)(A...)) {
+    template <typename R, typename... A> TypeBuilder& method(std::string name, R (T::*fn)(A...)) {
         return addMethod<R, A...>(std::move(name), [fn](T& t, A... a) -> R { return (t.*fn)(a...); });
     }
-    template <typename R, typename... A>
-    TypeBuilder& method(std::string name, R (T::*fn)(A...) const) {
+    template <typename R, typename... A> TypeBuilder& method(std::string name, R (T::*fn)(A...) const) {
         return addMethod<R, A...>(std::move(name), [fn](T& t, A... a) -> R { return (t.*fn)(a...); });
     }
 
     // fn is called as fn(T&, A...) -> R.
-    template <typename R, typename... A, typename F>
-    TypeBuilder& addMethod(std::string name, F fn) {
+    template <typename R, typename... A, typename F> TypeBuilder& addMethod(std::string name, F fn) {
         MethodInfo m;
         m.name = name;
         m.params = {Codec<std::decay_t<A>>::typeName()...};
@@ -494,7 +476,8 @@ public:
                 std::apply([&](auto&&... v) { fn(self, v...); }, values);
             } else {
                 WriteContext w;
-                result = Codec<std::decay_t<R>>::write(std::apply([&](auto&&... v) { return fn(self, v...); }, values), w);
+                result = Codec<std::decay_t<R>>::write(
+                    std::apply([&](auto&&... v) { return fn(self, v...); }, values), w);
             }
             return true;
         };
@@ -502,8 +485,7 @@ public:
         return *this;
     }
 
-    template <typename V>
-    TypeBuilder& staticField(std::string name, V* ptr) {
+    template <typename V> TypeBuilder& staticField(std::string name, V* ptr) {
         info_.statics.push_back({name, Codec<V>::typeName(),
                                  [ptr](const WriteContext& w) { return Codec<V>::write(*ptr, w); },
                                  [ptr](const Json& j, ReadContext& r) { return Codec<V>::read(j, *ptr, r); },
@@ -511,12 +493,11 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
-template <typename T>
-bool registerType(void (*reflect)(TypeBuilder<T>&)) {
+template <typename T> bool registerType(void (*reflect)(TypeBuilder<T>&)) {
     TypeInfo& info = Registry::instance().declare(std::string(T::staticTypeName));
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         info.create = [] { return std::unique_ptr<Component>(new T()); };
@@ -528,9 +509,9 @@ bool registerType(void (*reflect)(TypeBuilder<T>&)) {
     return true;
 }
 
-#define TALON_REGISTER(T)                                                                                      \
-    static void talonReflect_##T(::talon::TypeBuilder<T>& r);                                                  \
-    [[maybe_unused]] static const bool talonRegistered_##T = ::talon::registerType<T>(&talonReflect_##T);      \
+#define TALON_REGISTER(T)                                                                                    \
+    static void talonReflect_##T(::talon::TypeBuilder<T>& r);                                                \
+    [[maybe_unused]] static const bool talonRegistered_##T = ::talon::registerType<T>(&talonReflect_##T);    \
     static void talonReflect_##T([[maybe_unused]] ::talon::TypeBuilder<T>& r)
 
 } // namespace talon

@@ -29,7 +29,7 @@ struct RoutineState;
 enum class WaitKind { None, Seconds, Realtime, NextFrame, FixedStep, Until, Routine };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         WaitKind waitKind = WaitKind::None;
         double waitTarget = 0.0;
@@ -37,7 +37,9 @@ public:
         std::shared_ptr<RoutineState> child;
         RoutineState* state = nullptr;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -77,7 +79,7 @@ public:
     };
     ChildAwaiter operator co_await() && { return ChildAwaiter(release()); }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -95,7 +97,7 @@ struct RoutineState : std::enable_shared_from_this<RoutineState> {
 };
 
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool running() const {
@@ -110,7 +112,7 @@ public:
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::weak_ptr<RoutineState> state_;
 };
 
@@ -142,11 +144,21 @@ struct WaitUntil {
     void await_resume() const noexcept {}
 };
 
-inline WaitSeconds wait(float seconds) { return WaitSeconds{seconds, false}; }
-inline WaitSeconds waitRealtime(float seconds) { return WaitSeconds{seconds, true}; }
-inline WaitFrame nextFrame() { return {}; }
-inline WaitFixedStep nextFixedStep() { return {}; }
-inline WaitUntil waitUntil(std::function<bool()> condition) { return WaitUntil{std::move(condition)}; }
+inline WaitSeconds wait(float seconds) {
+    return WaitSeconds{seconds, false};
+}
+inline WaitSeconds waitRealtime(float seconds) {
+    return WaitSeconds{seconds, true};
+}
+inline WaitFrame nextFrame() {
+    return {};
+}
+inline WaitFixedStep nextFixedStep() {
+    return {};
+}
+inline WaitUntil waitUntil(std::function<bool()> condition) {
+    return WaitUntil{std::move(condition)};
+}
 inline WaitUntil waitWhile(std::function<bool()> condition) {
     return WaitUntil{[c = std::move(condition)] { return !c(); }};
 }

@@ -108,7 +108,8 @@ bool SceneManager::loadBuildList() {
     std::string err;
     auto doc = readJsonFile(contentDir_ + "/build.json", err);
     if (!doc || !doc->is_object() || !(*doc)["scenes"].is_array()) {
-        Log::error("Build list not read: " + (err.empty() ? std::string("build.json has no \"scenes\" array") : err));
+        Log::error("Build list not read: " +
+                   (err.empty() ? std::string("build.json has no \"scenes\" array") : err));
         return false;
     }
     build_.clear();
@@ -123,7 +124,9 @@ int SceneManager::buildIndexOf(std::string_view name) const {
     return -1;
 }
 
-std::string SceneManager::scenePath(const std::string& name) const { return contentDir_ + "/scenes/" + name + ".json"; }
+std::string SceneManager::scenePath(const std::string& name) const {
+    return contentDir_ + "/scenes/" + name + ".json";
+}
 
 bool SceneManager::loadScene(const std::string& name) {
     if (buildIndexOf(name) < 0) {
@@ -138,8 +141,8 @@ bool SceneManager::loadScene(const std::string& name) {
 
 bool SceneManager::loadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) {
-        Log::error(logLine("Failed to load scene at build position ", buildIndex, ": the build has ", build_.size(),
-                           " scenes"));
+        Log::error(logLine("Failed to load scene at build position ", buildIndex, ": the build has ",
+                           build_.size(), " scenes"));
         return false;
     }
     return loadScene(build_[static_cast<std::size_t>(buildIndex)]);
@@ -172,8 +175,12 @@ void SceneManager::waitForBackgroundLoad() {
     if (async_ && async_->work_.valid()) async_->work_.wait();
 }
 
-std::string SceneManager::activeSceneName() const { return engine_.activeScene().name; }
-int SceneManager::activeBuildIndex() const { return engine_.activeScene().buildIndex; }
+std::string SceneManager::activeSceneName() const {
+    return engine_.activeScene().name;
+}
+int SceneManager::activeBuildIndex() const {
+    return engine_.activeScene().buildIndex;
+}
 
 void SceneManager::applyPending() {
     if (pending_) {
@@ -206,7 +213,8 @@ bool SceneManager::loadSceneFromJson(const Json& doc, const std::string& name, c
     return replaceScene(doc, name, buildIndexOf(name), file);
 }
 
-bool SceneManager::replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file) {
+bool SceneManager::replaceScene(const Json& doc, const std::string& name, int buildIndex,
+                                const std::string& file) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
         Log::error("Failed to load scene '" + name + "': " + file + " has no \"objects\" array");
         return false;
@@ -239,7 +247,8 @@ bool SceneManager::replaceScene(const Json& doc, const std::string& name, int bu
     }
     ctx.runDeferred();
     lastErrors_ = ctx.errors.size();
-    for (auto& e : ctx.errors) Log::error(e);
+    for (auto& e : ctx.errors)
+        Log::error(e);
 
     // The old scene goes, then the new one becomes live.
     int old = engine_.activeScene().handle;
@@ -296,7 +305,8 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
             if (!go) return nullptr;
             rootHolder = go;
             inner.runDeferred();
-            for (auto& e : inner.errors) ctx.errors.push_back(e);
+            for (auto& e : inner.errors)
+                ctx.errors.push_back(e);
         }
         if (!go) {
             out.objects.push_back(std::make_unique<GameObject>(j.value("name", tname)));
@@ -312,7 +322,8 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
     }
 
     const std::string objLabel = [&] {
-        std::string n = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : go->name();
+        std::string n =
+            j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : go->name();
         return parent ? parent->gameObject().path() + "/" + n : n;
     }();
     auto where = [&](const std::string& what) { return file + ": object '" + objLabel + "'" + what; };
@@ -332,7 +343,9 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
             else
                 ctx.errors.push_back(where(", \"tag\": expects a text"));
         } else if (key == "layer") {
-            int l = v.is_number_integer() ? v.get<int>() : v.is_string() ? Layers::nameToLayer(v.get<std::string>()) : -1;
+            int l = v.is_number_integer() ? v.get<int>()
+                    : v.is_string()       ? Layers::nameToLayer(v.get<std::string>())
+                                          : -1;
             if (l < 0 || l > 31)
                 ctx.errors.push_back(where(", \"layer\": unknown layer " + v.dump()));
             else
@@ -369,7 +382,8 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
         // Components a template brought; an entry of the same type sets their fields.
         std::vector<Component*> fromTemplate;
         if (j.contains("template"))
-            for (auto& existing : go->components()) fromTemplate.push_back(existing.get());
+            for (auto& existing : go->components())
+                fromTemplate.push_back(existing.get());
         for (const auto& cj : comps) {
             if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
                 fatal = where(": a component entry needs a \"type\" text");
@@ -404,7 +418,8 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
                 }
                 std::size_t before = ctx.errors.size();
                 if (!fi->set(*c, f.value(), ctx) && ctx.errors.size() == before)
-                    ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " + detail::jsonKind(f.value()));
+                    ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " +
+                                         detail::jsonKind(f.value()));
             }
             ctx.where.clear();
         }
@@ -464,7 +479,8 @@ Json SceneManager::serialize(const GameObject& root) const {
         if (target == &root) return "@";
         if (target->transform().isChildOf(root.transform())) {
             std::string p = target->name();
-            for (const Transform* t = target->transform().parent(); t && t != &root.transform(); t = t->parent())
+            for (const Transform* t = target->transform().parent(); t && t != &root.transform();
+                 t = t->parent())
                 p = t->gameObject().name() + "/" + p;
             return "@/" + p;
         }
@@ -486,12 +502,14 @@ Json SceneManager::serialize(const GameObject& root) const {
             if (!ti) continue;
             Json cj;
             cj["type"] = ti->name;
-            for (const FieldInfo* f : Registry::instance().fields(*ti)) cj[f->name] = f->get(*c, w);
+            for (const FieldInfo* f : Registry::instance().fields(*ti))
+                cj[f->name] = f->get(*c, w);
             comps.push_back(std::move(cj));
         }
         o["components"] = std::move(comps);
         Json ch = Json::array();
-        for (Transform* t : go.transform().children()) ch.push_back(write(t->gameObject()));
+        for (Transform* t : go.transform().children())
+            ch.push_back(write(t->gameObject()));
         o["children"] = std::move(ch);
         return o;
     };
@@ -531,7 +549,8 @@ GameObject* SceneManager::instantiate(const Template& t, Transform* parent) {
         return nullptr;
     }
     ctx.runDeferred();
-    for (auto& e : ctx.errors) Log::error(e);
+    for (auto& e : ctx.errors)
+        Log::error(e);
     if (parent) {
         // Keep the template's local pose under the parent.
     }
@@ -573,10 +592,15 @@ GameObject* SceneManager::instantiate(const Template& t, const glm::vec3& positi
     return instantiate(posed, parent);
 }
 
-GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation, Transform* parent) {
+GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                        Transform* parent) {
     return Engine::current().scenes().instantiate(t, position, rotation, parent);
 }
-void Destroy(GameObject& go, float delay) { Engine::current().destroy(go, delay); }
-void Destroy(Component& c, float delay) { Engine::current().destroy(c, delay); }
+void Destroy(GameObject& go, float delay) {
+    Engine::current().destroy(go, delay);
+}
+void Destroy(Component& c, float delay) {
+    Engine::current().destroy(c, delay);
+}
 
 } // namespace talon

@@ -41,15 +41,14 @@ struct Template {
     explicit operator bool() const { return asset || source; }
 };
 
-template <>
-struct Codec<Template> {
+template <> struct Codec<Template> {
     static std::string typeName() { return "Template"; }
     static Json write(const Template& t, const WriteContext& ctx);
     static bool read(const Json& j, Template& t, ReadContext& ctx);
 };
 
 class AsyncSceneLoad {
-public:
+  public:
     // While false the loaded scene waits in the background and does not replace the current one.
     bool allowSceneActivation = true;
     bool loadFinished() const { return finished_.load(); }
@@ -59,7 +58,7 @@ public:
     bool failed() const { return failed_; }
     const std::string& sceneName() const { return name_; }
 
-private:
+  private:
     friend class SceneManager;
     std::string name_;
     int buildIndex_ = -1;
@@ -72,7 +71,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     explicit SceneManager(Engine& engine);
     ~SceneManager();
 
@@ -112,14 +111,15 @@ public:
     void applyPending();
     std::size_t lastLoadErrors() const { return lastErrors_; }
 
-private:
+  private:
     struct Staged {
         std::vector<std::unique_ptr<GameObject>> objects;
         std::vector<GameObject*> roots;
     };
-    bool build(const Json& objects, Staged& out, ReadContext& ctx, const std::string& file, std::string& fatal);
-    GameObject* buildObject(const Json& j, Staged& out, Transform* parent, ReadContext& ctx, const std::string& file,
-                            std::string& fatal, int depth);
+    bool build(const Json& objects, Staged& out, ReadContext& ctx, const std::string& file,
+               std::string& fatal);
+    GameObject* buildObject(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
+                            const std::string& file, std::string& fatal, int depth);
     bool replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file);
     std::shared_ptr<Json> readJsonFile(const std::string& path, std::string& error) const;
     std::string scenePath(const std::string& name) const;

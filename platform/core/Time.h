@@ -20,7 +20,7 @@ struct TimeState {
 
 // Static access to the running engine's clock, for game code.
 class Time {
-public:
+  public:
     // Inside a physics-step callback this is the step duration, as game code expects.
     static float deltaTime();
     static float unscaledDeltaTime();

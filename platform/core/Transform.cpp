@@ -54,10 +54,13 @@ glm::vec3 Transform::toEuler(const glm::quat& qIn) {
 void Transform::markDirty() {
     worldDirty_ = true;
     version_ = ++globalVersion;
-    for (Transform* c : children_) c->markDirty();
+    for (Transform* c : children_)
+        c->markDirty();
 }
 
-std::uint64_t Transform::version() const { return version_; }
+std::uint64_t Transform::version() const {
+    return version_;
+}
 
 void Transform::setLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
@@ -71,8 +74,12 @@ void Transform::setLocalScale(const glm::vec3& s) {
     localScale_ = s;
     markDirty();
 }
-glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
-void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(euler(d)); }
+glm::vec3 Transform::localEulerAngles() const {
+    return toEuler(localRotation_);
+}
+void Transform::setLocalEulerAngles(const glm::vec3& d) {
+    setLocalRotation(euler(d));
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
     if (worldDirty_) {
@@ -83,13 +90,19 @@ glm::mat4 Transform::localToWorldMatrix() const {
     }
     return world_;
 }
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
-glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
+glm::vec3 Transform::position() const {
+    return glm::vec3(localToWorldMatrix()[3]);
+}
 glm::quat Transform::rotation() const {
     return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
 }
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void Transform::setPosition(const glm::vec3& p) {
     setLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p);
@@ -97,8 +110,12 @@ void Transform::setPosition(const glm::vec3& p) {
 void Transform::setRotation(const glm::quat& q) {
     setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
-glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
-void Transform::setEulerAngles(const glm::vec3& d) { setRotation(euler(d)); }
+glm::vec3 Transform::eulerAngles() const {
+    return toEuler(rotation());
+}
+void Transform::setEulerAngles(const glm::vec3& d) {
+    setRotation(euler(d));
+}
 
 glm::vec3 Transform::transformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
@@ -106,13 +123,25 @@ glm::vec3 Transform::transformPoint(const glm::vec3& p) const {
 glm::vec3 Transform::inverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
 }
-glm::vec3 Transform::transformDirection(const glm::vec3& d) const { return rotation() * d; }
-glm::vec3 Transform::inverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+glm::vec3 Transform::transformDirection(const glm::vec3& d) const {
+    return rotation() * d;
+}
+glm::vec3 Transform::inverseTransformDirection(const glm::vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
-glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
-void Transform::setForward(const glm::vec3& f) { lookAt(position() + f); }
+glm::vec3 Transform::forward() const {
+    return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::up() const {
+    return rotation() * glm::vec3(0, 1, 0);
+}
+glm::vec3 Transform::right() const {
+    return rotation() * glm::vec3(1, 0, 0);
+}
+void Transform::setForward(const glm::vec3& f) {
+    lookAt(position() + f);
+}
 
 void Transform::translate(const glm::vec3& delta, Space space) {
     setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
@@ -148,14 +177,17 @@ void Transform::lookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     if (glm::length(dir) < 1e-8f) return;
     dir = glm::normalize(dir);
     glm::vec3 up = safeNormalize(worldUp, glm::vec3(0, 1, 0));
-    if (std::abs(glm::dot(dir, up)) > 0.9999f) up = std::abs(dir.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
+    if (std::abs(glm::dot(dir, up)) > 0.9999f)
+        up = std::abs(dir.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
     // Left-handed basis with +Z forward, matching forward() above.
     glm::vec3 right = glm::normalize(glm::cross(up, dir));
     glm::vec3 realUp = glm::cross(dir, right);
     glm::mat3 basis(right, realUp, dir);
     setRotation(glm::quat_cast(basis));
 }
-void Transform::lookAt(const Transform& target, const glm::vec3& worldUp) { lookAt(target.position(), worldUp); }
+void Transform::lookAt(const Transform& target, const glm::vec3& worldUp) {
+    lookAt(target.position(), worldUp);
+}
 
 void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_ || newParent == this) return;
@@ -204,7 +236,8 @@ bool Transform::isChildOf(const Transform& other) const {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 

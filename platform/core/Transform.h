@@ -13,7 +13,7 @@ enum class Space { Self, World };
 
 class Transform final : public Component {
     TALON_COMPONENT(Transform)
-public:
+  public:
     glm::vec3 localPosition() const { return localPosition_; }
     glm::quat localRotation() const { return localRotation_; }
     glm::vec3 localScale() const { return localScale_; }
@@ -69,7 +69,7 @@ public:
     static glm::quat euler(const glm::vec3& degrees);
     static glm::vec3 toEuler(const glm::quat& q);
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     void markDirty();

@@ -17,7 +17,7 @@ std::vector<std::string>* journal = nullptr;
 // Writes every callback it gets to the journal.
 class Recorder : public Behaviour {
     TALON_COMPONENT(Recorder)
-public:
+  public:
     Recorder() = default;
     explicit Recorder(std::string l) : label(std::move(l)) {}
     std::string label = "r";
@@ -33,12 +33,14 @@ public:
     void onDisable() override { note("disable"); }
     void onDestroy() override { note("destroy"); }
 };
-TALON_REGISTER(Recorder) { r.field("label", &Recorder::label); }
+TALON_REGISTER(Recorder) {
+    r.field("label", &Recorder::label);
+}
 
 // Creates a Recorder'd object from its own awake, to check creation inside a frame.
 class Spawner : public Behaviour {
     TALON_COMPONENT(Spawner)
-public:
+  public:
     void update() override {
         if (done) return;
         done = true;
@@ -55,7 +57,8 @@ struct EngineTest : ::testing::Test {
     void SetUp() override { journal = &log; }
     void TearDown() override { journal = nullptr; }
     void frames(int n, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < n; ++i) engine.runFrame(dt);
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(dt);
     }
     std::vector<std::string> only(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -89,8 +92,9 @@ TEST_F(EngineTest, SceneLoadCreatesAllBeforeAnyStart) {
     ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "S"));
     frames(1);
     std::vector<std::string> head(log.begin(), log.begin() + 9);
-    EXPECT_EQ(head, (std::vector<std::string>{"one.awake", "one.enable", "two.awake", "two.enable", "three.awake",
-                                              "three.enable", "one.start", "two.start", "three.start"}));
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"one.awake", "one.enable", "two.awake", "two.enable", "three.awake",
+                                        "three.enable", "one.start", "two.start", "three.start"}));
 }
 
 TEST_F(EngineTest, CreatedDuringAFrameGetsCreationAtOnceAndStartBeforeItsFirstUpdate) {

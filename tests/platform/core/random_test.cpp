@@ -10,9 +10,11 @@ using namespace talon;
 TEST(Random, SameSeedSameStreamAndHalfOpenRanges) {
     Random::seed(42);
     std::vector<std::uint64_t> a;
-    for (int i = 0; i < 16; ++i) a.push_back(Random::next());
+    for (int i = 0; i < 16; ++i)
+        a.push_back(Random::next());
     Random::seed(42);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(Random::next(), a[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(Random::next(), a[i]);
 
     std::set<int> seen;
     for (int i = 0; i < 5000; ++i) {

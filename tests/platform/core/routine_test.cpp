@@ -8,7 +8,7 @@ namespace {
 
 class Waiter : public Behaviour {
     TALON_COMPONENT(Waiter)
-public:
+  public:
     std::uint64_t startedAt = 0;
     std::uint64_t resumedAt = 0;
     int steps = 0;
@@ -60,14 +60,16 @@ struct RoutineTest : ::testing::Test {
         engine.runFrame(1.0f / 60.0f);
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.runFrame(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(1.0f / 60.0f);
     }
     // Frames from start to resume of a scaled wait.
     std::uint64_t framesFor(float seconds, float scale) {
         engine.time().timeScale = scale;
         w->resumedAt = 0;
         w->startRoutine(w->waitScaled(seconds));
-        for (int i = 0; i < 1000 && w->resumedAt == 0; ++i) frames(1);
+        for (int i = 0; i < 1000 && w->resumedAt == 0; ++i)
+            frames(1);
         return w->resumedAt - w->startedAt;
     }
 };

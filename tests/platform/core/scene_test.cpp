@@ -20,7 +20,7 @@ struct Stats {
 
 class Holder : public Behaviour {
     TALON_COMPONENT(Holder)
-public:
+  public:
     int count = 0;
     float speed = 1.0f;
     std::string title;
@@ -41,10 +41,7 @@ int Holder::total = 0;
 } // namespace
 
 namespace talon {
-template <>
-struct EnumNames<Mode> {
-    static constexpr std::array names{"Slow", "Fast"};
-};
+template <> struct EnumNames<Mode> { static constexpr std::array names{"Slow", "Fast"}; };
 } // namespace talon
 
 namespace {
@@ -72,7 +69,8 @@ struct SceneTest : ::testing::Test {
         Log::capture().clear();
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.runFrame(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(1.0f / 60.0f);
     }
     void load(const std::string& name) {
         ASSERT_TRUE(engine.scenes().loadScene(name));
@@ -146,7 +144,8 @@ TEST_F(SceneTest, InstantiateFromTemplateAndFromALiveObject) {
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->activeInHierarchy());
     EXPECT_NEAR(a->transform().position().x, 3.0f, 1e-5);
-    EXPECT_EQ(a->getComponent<Holder>()->target.get(), a->transform().find("Lid") ? &a->transform().find("Lid")->gameObject() : nullptr);
+    EXPECT_EQ(a->getComponent<Holder>()->target.get(),
+              a->transform().find("Lid") ? &a->transform().find("Lid")->gameObject() : nullptr);
 
     Template clone;
     clone.source = Ref<GameObject>(engine.findByPath("Holder"));
@@ -154,14 +153,16 @@ TEST_F(SceneTest, InstantiateFromTemplateAndFromALiveObject) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->name(), "Holder(Clone)");
     EXPECT_EQ(b->getComponent<Holder>()->count, 7);
-    EXPECT_EQ(b->getComponent<Holder>()->target.get(), engine.findByPath("Other/Leaf")) << "outside references are kept";
+    EXPECT_EQ(b->getComponent<Holder>()->target.get(), engine.findByPath("Other/Leaf"))
+        << "outside references are kept";
 }
 
 TEST_F(SceneTest, HeldAsyncActivationReplacesOnlyWhenAllowed) {
     load("First");
     auto op = engine.scenes().loadSceneAsync("Second");
     op->allowSceneActivation = false;
-    for (int i = 0; i < 2000 && !op->loadFinished(); ++i) frames(1);
+    for (int i = 0; i < 2000 && !op->loadFinished(); ++i)
+        frames(1);
     ASSERT_TRUE(op->loadFinished());
     frames(10);
     EXPECT_EQ(engine.scenes().activeSceneName(), "First") << "held: the new scene waits";
@@ -324,14 +325,14 @@ TEST(ReflectionTest, NumbersThatDoNotFitTheFieldDoNotRead) {
         const char* value;
         bool reads;
     };
-    for (Case c : {Case{"count", "2147483647", true}, Case{"count", "-2147483648", true},
-                   Case{"count", "2147483647.0", true}, Case{"count", "2147483648", false},
-                   Case{"count", "-2147483649", false}, Case{"count", "3000000000.0", false},
-                   Case{"count", "1e30", false}, Case{"count", "-1e30", false},
-                   Case{"count", "18446744073709551615", false}, Case{"speed", "2.5", true},
-                   Case{"speed", "1e39", false}, Case{"speed", "-1e39", false},
-                   Case{"offset", "[0.5,0,0]", true}, Case{"offset", "[1e39,0,0]", false},
-                   Case{"offset", "[0,0,-1e300]", false}}) {
+    for (Case c :
+         {Case{"count", "2147483647", true}, Case{"count", "-2147483648", true},
+          Case{"count", "2147483647.0", true}, Case{"count", "2147483648", false},
+          Case{"count", "-2147483649", false}, Case{"count", "3000000000.0", false},
+          Case{"count", "1e30", false}, Case{"count", "-1e30", false},
+          Case{"count", "18446744073709551615", false}, Case{"speed", "2.5", true},
+          Case{"speed", "1e39", false}, Case{"speed", "-1e39", false}, Case{"offset", "[0.5,0,0]", true},
+          Case{"offset", "[1e39,0,0]", false}, Case{"offset", "[0,0,-1e300]", false}}) {
         const FieldInfo* f = Registry::instance().field(*t, c.field);
         ASSERT_NE(f, nullptr) << c.field;
         Json value = Json::parse(c.value);
