@@ -71,15 +71,8 @@ WebClient::~WebClient() {
         curl_multi_cleanup(static_cast<CURLM*>(multi_));
     }
     std::lock_guard lock(mutex_);
-    for (auto& outcome : finished_) {
-        WebRequest& r = *outcome.request;
-        r.status_ = outcome.status;
-        r.body_ = std::move(outcome.body);
-        r.error_ = std::move(outcome.error);
-        r.image_ = std::move(outcome.image);
-        r.imageError_ = std::move(outcome.imageError);
-        r.state_ = r.error_.empty() ? WebRequestState::Done : WebRequestState::Error;
-    }
+    for (auto& outcome : finished_)
+        apply(outcome);
     for (auto& r : inFlight_) {
         if (r->state_ == WebRequestState::Pending) {
             r->state_ = WebRequestState::Error;
@@ -97,6 +90,17 @@ std::shared_ptr<WebRequest> WebClient::getText(std::string url, WebCallback onDo
 
 std::shared_ptr<WebRequest> WebClient::getImage(std::string url, WebCallback onDone) {
     return submit(std::move(url), WebRequestKind::Image, std::move(onDone));
+}
+
+// Moves a finished transfer's results into its request.
+void WebClient::apply(Outcome& outcome) {
+    WebRequest& r = *outcome.request;
+    r.status_ = outcome.status;
+    r.body_ = std::move(outcome.body);
+    r.error_ = std::move(outcome.error);
+    r.image_ = std::move(outcome.image);
+    r.imageError_ = std::move(outcome.imageError);
+    r.state_ = r.error_.empty() ? WebRequestState::Done : WebRequestState::Error;
 }
 
 std::shared_ptr<WebRequest> WebClient::submit(std::string url, WebRequestKind kind, WebCallback onDone) {
@@ -130,13 +134,8 @@ void WebClient::pump() {
             std::erase(inFlight_, outcome.request);
     }
     for (auto& outcome : ready) {
+        apply(outcome);
         WebRequest& r = *outcome.request;
-        r.status_ = outcome.status;
-        r.body_ = std::move(outcome.body);
-        r.error_ = std::move(outcome.error);
-        r.image_ = std::move(outcome.image);
-        r.imageError_ = std::move(outcome.imageError);
-        r.state_ = r.error_.empty() ? WebRequestState::Done : WebRequestState::Error;
         if (!r.callback_) continue;
         WebCallback callback = std::move(r.callback_);
         r.callback_ = nullptr;

@@ -116,6 +116,7 @@ class WebClient {
     void startTransfer(void* multi, std::shared_ptr<WebRequest> request,
                        std::vector<std::unique_ptr<Transfer>>& active);
     Outcome finishTransfer(Transfer& transfer, int code);
+    static void apply(Outcome& outcome);
 
     const WebClientOptions options_;
     mutable std::mutex mutex_;

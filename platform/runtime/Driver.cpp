@@ -312,11 +312,11 @@ std::function<bool()> condition(Driver& d, const Json& cond) {
         return [&rt, name] { return rt.engine().scenes().activeSceneName() == name; };
     }
     for (const char* key : {"exists", "gone"}) {
-        if (const Json* spec = member(cond, key)) {
-            if (!spec->is_object()) fail(std::string("\"") + key + "\" must be a target object");
-            d.findTarget(*spec); // malformed targets fail now, not at every frame
+        if (const Json* sel = member(cond, key)) {
+            if (!sel->is_object()) fail(std::string("\"") + key + "\" must be a target object");
+            d.findTarget(*sel); // malformed targets fail now, not at every frame
             bool want = std::string_view(key) == "exists";
-            Json s = *spec;
+            Json s = *sel;
             return [&d, s, want] { return (d.findTarget(s) != nullptr) == want; };
         }
     }
@@ -328,13 +328,13 @@ std::function<bool()> condition(Driver& d, const Json& cond) {
     if (op != "==" && op != "!=" && !value->is_number() && !value->is_string())
         fail("op " + op + " compares numbers or texts, not " + detail::jsonKind(*value));
     Json expected = Driver::normalize(*value);
-    Json spec = cond;
-    d.findTarget(spec);
+    Json sel = cond;
+    d.findTarget(sel);
     if (member(cond, "property")) {
         std::string p = text(cond, "property");
         checkPropertyName(p, false);
-        return [&d, spec, p, op, expected] {
-            GameObject* go = d.findTarget(spec);
+        return [&d, sel, p, op, expected] {
+            GameObject* go = d.findTarget(sel);
             return go && compare(Driver::normalize(getProperty(*go, p)), op, expected);
         };
     }
@@ -343,8 +343,8 @@ std::function<bool()> condition(Driver& d, const Json& cond) {
     const TypeInfo* t = Registry::instance().find(cname);
     if (!t) fail("unknown component type " + inQuotes(cname));
     if (!Registry::instance().field(*t, fname)) fail("no such field " + inQuotes(fname) + " on " + cname);
-    return [&d, spec, cname, fname, op, expected] {
-        GameObject* go = d.findTarget(spec);
+    return [&d, sel, cname, fname, op, expected] {
+        GameObject* go = d.findTarget(sel);
         Component* c = go ? findComponent(*go, cname) : nullptr;
         const TypeInfo* type = c ? typeFor(*c, cname) : nullptr;
         const FieldInfo* f = type ? Registry::instance().field(*type, fname) : nullptr;
@@ -785,11 +785,11 @@ GameObject* Driver::objectById(std::int64_t id) const {
     return go && !go->isRemoving() ? go : nullptr;
 }
 
-std::vector<GameObject*> Driver::matchAll(const Json& spec, bool includeInactive) {
-    if (!spec.is_object()) fail("a target is an object");
+std::vector<GameObject*> Driver::matchAll(const Json& sel, bool includeInactive) {
+    if (!sel.is_object()) fail("a target is an object");
     const char* key = nullptr;
     for (auto k : kSelectors)
-        if (member(spec, k)) {
+        if (member(sel, k)) {
             if (key) fail("give one of path, id, type, tag or name, not several");
             key = k.data();
         }
@@ -801,10 +801,10 @@ std::vector<GameObject*> Driver::matchAll(const Json& spec, bool includeInactive
         if (go && !go->isRemoving() && (includeInactive || go->activeInHierarchy())) out.push_back(go);
     };
     if (k == "id") {
-        keep(objectById(whole(spec, "id", 1, INT64_MAX)));
+        keep(objectById(whole(sel, "id", 1, INT64_MAX)));
         return out;
     }
-    std::string value = text(spec, k);
+    std::string value = text(sel, k);
     if (k == "path") {
         std::vector<std::string> parts;
         std::stringstream ss(value);
@@ -845,16 +845,16 @@ std::vector<GameObject*> Driver::matchAll(const Json& spec, bool includeInactive
     return out;
 }
 
-GameObject* Driver::findTarget(const Json& spec) {
-    auto all = matchAll(spec, true);
+GameObject* Driver::findTarget(const Json& sel) {
+    auto all = matchAll(sel, true);
     return all.empty() ? nullptr : all.front();
 }
 
-GameObject& Driver::target(const Json& spec) {
-    GameObject* go = findTarget(spec);
+GameObject& Driver::target(const Json& sel) {
+    GameObject* go = findTarget(sel);
     if (go) return *go;
     for (auto k : kSelectors)
-        if (const Json* v = member(spec, k)) {
+        if (const Json* v = member(sel, k)) {
             if (k == "type" && !Registry::instance().find(v->get<std::string>()))
                 fail("no such object: no object carries " + v->get<std::string>() +
                      " (no such component type)");
@@ -864,16 +864,16 @@ GameObject& Driver::target(const Json& spec) {
     fail("no such object");
 }
 
-Component& Driver::component(GameObject& go, const Json& spec) {
-    std::string name = text(spec, "component");
+Component& Driver::component(GameObject& go, const Json& sel) {
+    std::string name = text(sel, "component");
     if (Component* c = findComponent(go, name)) return *c;
     if (!Registry::instance().find(name)) fail("unknown component type " + inQuotes(name));
     fail("no such component: " + inQuotes(go.path()) + " has no " + name);
 }
 
-const FieldInfo& Driver::field(const Component& c, const Json& spec) {
-    std::string cname = text(spec, "component");
-    std::string fname = text(spec, "field");
+const FieldInfo& Driver::field(const Component& c, const Json& sel) {
+    std::string cname = text(sel, "component");
+    std::string fname = text(sel, "field");
     const TypeInfo* t = typeFor(c, cname);
     if (!t) fail("component " + cname + " is not registered");
     const FieldInfo* f = Registry::instance().field(*t, fname);

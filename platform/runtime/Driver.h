@@ -50,17 +50,17 @@ class Driver {
 
     // --- helpers for handlers (each throws DriverError on a malformed command)
     Runtime& runtime() { return runtime_; }
-    // The one object a target names: "path", "id", "type", "tag" or "name" in `spec`.
+    // The one object a target names: "path", "id", "type", "tag" or "name" in `sel`.
     // Inactive objects count. Throws when the target is malformed or matches nothing.
-    GameObject& target(const Json& spec);
+    GameObject& target(const Json& sel);
     // The same, but nullptr when nothing matches (still throws when malformed).
-    GameObject* findTarget(const Json& spec);
-    // Every object the selector of `spec` matches, in a fixed order.
-    std::vector<GameObject*> matchAll(const Json& spec, bool includeInactive);
-    // The component named by spec["component"] on the object.
-    Component& component(GameObject& go, const Json& spec);
-    // The registered field spec["field"] of the component.
-    const FieldInfo& field(const Component& c, const Json& spec);
+    GameObject* findTarget(const Json& sel);
+    // Every object the selector of `sel` matches, in a fixed order.
+    std::vector<GameObject*> matchAll(const Json& sel, bool includeInactive);
+    // The component named by sel["component"] on the object.
+    Component& component(GameObject& go, const Json& sel);
+    // The registered field sel["field"] of the component.
+    const FieldInfo& field(const Component& c, const Json& sel);
     // The driver's id of an object: stable for the session and the same in every replay.
     std::int64_t idOf(const GameObject& go);
     GameObject* objectById(std::int64_t id) const;

@@ -20,7 +20,7 @@ struct QuestRequirement {
     int checkPoints = 0, kills = 0, eats = 0, drops = 0;
 };
 
-struct QuestFixtureSpec {
+struct QuestFixtureSetup {
     int quests = 30;
     // Requirements by quest index; quests beyond the list require nothing.
     std::vector<QuestRequirement> requirements;
@@ -51,11 +51,11 @@ inline Json text(const std::string& name, bool localised = false) {
     return object(name, c);
 }
 
-inline Json questFixtureScene(const QuestFixtureSpec& spec) {
+inline Json questFixtureScene(const QuestFixtureSetup& fixture) {
     Json quests = Json::array(), questRefs = Json::array(), objectives = Json::array(),
          enemies = Json::array();
     Json cps = Json::array(), kills = Json::array(), eats = Json::array(), drops = Json::array();
-    for (int q = 0; q < spec.quests; ++q) {
+    for (int q = 0; q < fixture.quests; ++q) {
         std::string name = "Quest" + std::to_string(q);
         glm::vec3 p = questStart(q);
         Json o = object(name, Json::array(), Json::array(), false);
@@ -65,7 +65,7 @@ inline Json questFixtureScene(const QuestFixtureSpec& spec) {
         questRefs.push_back("Quests/" + name);
         objectives.push_back("Objective " + std::to_string(q));
         QuestRequirement r =
-            q < static_cast<int>(spec.requirements.size()) ? spec.requirements[q] : QuestRequirement{};
+            q < static_cast<int>(fixture.requirements.size()) ? fixture.requirements[q] : QuestRequirement{};
         cps.push_back(r.checkPoints);
         kills.push_back(r.kills);
         eats.push_back(r.eats);
@@ -73,7 +73,7 @@ inline Json questFixtureScene(const QuestFixtureSpec& spec) {
         enemies.push_back({{"Enemies", Json::array({"Creatures/Creature" + std::to_string(q)})}});
     }
     Json creatures = Json::array();
-    for (int q = 0; q < spec.quests; ++q)
+    for (int q = 0; q < fixture.quests; ++q)
         creatures.push_back(object("Creature" + std::to_string(q), Json::array(), Json::array(), false));
 
     Json bird =
@@ -86,7 +86,7 @@ inline Json questFixtureScene(const QuestFixtureSpec& spec) {
                              {"pickBtn", "Canvas/Pick"},
                              {"dropBtn", "Canvas/Drop"},
                              {"ActionBar", "Canvas/ActionBar"}},
-                            {{"type", "PlayerHealth"}, {"startingHealth", spec.startingHealth}},
+                            {{"type", "PlayerHealth"}, {"startingHealth", fixture.startingHealth}},
                             {{"type", "PlayerSpecialAttack"}, {"AttackBtn", "Canvas/AttackBtn"}}}),
                Json::array({object("EatCam", Json::array(), Json::array(), false), object("EatCamRest")}));
     bird["tag"] = "Player";
@@ -160,14 +160,14 @@ inline Json questFixtureScene(const QuestFixtureSpec& spec) {
 // and English instruction texts.
 class QuestContent {
   public:
-    explicit QuestContent(const QuestFixtureSpec& spec = {}) {
+    explicit QuestContent(const QuestFixtureSetup& fixture = {}) {
         std::filesystem::create_directories(dir_.path() / "scenes");
         std::filesystem::create_directories(dir_.path() / "localisation");
         write("build.json", {{"scenes", {"GamePlay", "LoadingBeforeMenu"}}});
-        write("scenes/GamePlay.json", questFixtureScene(spec));
+        write("scenes/GamePlay.json", questFixtureScene(fixture));
         write("scenes/LoadingBeforeMenu.json", {{"name", "LoadingBeforeMenu"}, {"objects", Json::array()}});
         Json terms = Json::object();
-        for (int q = 0; q < spec.quests; ++q)
+        for (int q = 0; q < fixture.quests; ++q)
             terms["Level " + std::to_string(q) + " Ins"] = "Do quest " + std::to_string(q);
         write("localisation/en.json", {{"language", "en"}, {"terms", terms}});
     }
