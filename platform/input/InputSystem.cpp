@@ -19,13 +19,18 @@ InputSystem::~InputSystem() = default;
 
 void InputSystem::setSource(std::unique_ptr<InputSource> source) {
     source_ = std::move(source);
+    if (!source_ || dynamic_cast<ScriptedInputSource*>(source_.get())) overlay_.reset();
     if (source_) source_->setCursorLocked(cursorLocked_);
 }
 
 ScriptedInputSource& InputSystem::scripted() {
     if (auto* s = sourceAs<ScriptedInputSource>()) return *s;
-    setSource(std::make_unique<ScriptedInputSource>());
-    return *sourceAs<ScriptedInputSource>();
+    if (!source_) {
+        setSource(std::make_unique<ScriptedInputSource>());
+        return *sourceAs<ScriptedInputSource>();
+    }
+    if (!overlay_) overlay_ = std::make_unique<ScriptedInputSource>();
+    return *overlay_;
 }
 
 bool InputSystem::inFixedStep() const {
@@ -68,6 +73,16 @@ void InputSystem::sampleInput() {
     buttonsHeld_ = buttonsNow_;
     report_ = InputReport{};
     if (source_) source_->poll(report_);
+    if (overlay_) {
+        InputReport extra;
+        overlay_->poll(extra);
+        report_.keys.insert(report_.keys.end(), extra.keys.begin(), extra.keys.end());
+        report_.buttons.insert(report_.buttons.end(), extra.buttons.begin(), extra.buttons.end());
+        // Later entries win, so a scripted axis overrides the device's.
+        report_.axes.insert(report_.axes.end(), extra.axes.begin(), extra.axes.end());
+        if (!extra.touches.empty()) report_.pointer = extra.pointer;
+        report_.touches.insert(report_.touches.end(), extra.touches.begin(), extra.touches.end());
+    }
     for (const auto& k : report_.keys)
         applyKey(k.code, k.down);
     for (const auto& b : report_.buttons)

@@ -29,7 +29,9 @@ class InputSystem : public EngineSystem {
     void setSource(std::unique_ptr<InputSource> source);
     InputSource* source() const { return source_.get(); }
     template <typename S> S* sourceAs() const { return dynamic_cast<S*>(source_.get()); }
-    // The scripted source, installed if the current source is another kind (or none).
+    // The scripted source. With no source it becomes the source; over another kind
+    // (the desktop's) it is added beside it, so driver commands and the window's own
+    // devices both reach the game.
     class ScriptedInputSource& scripted();
 
     // On-screen controls turn touches into axes, buttons and keys (InputMap::controls).
@@ -72,6 +74,7 @@ class InputSystem : public EngineSystem {
     bool inFixedStep() const;
 
     std::unique_ptr<InputSource> source_;
+    std::unique_ptr<class ScriptedInputSource> overlay_; // beside a non-scripted source
     InputReport report_;
     std::bitset<KeyCode::MaxCode> keysNow_;  // down at the end of the report
     std::bitset<KeyCode::MaxCode> keysHeld_; // down at some moment of this frame

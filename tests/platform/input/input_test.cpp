@@ -289,3 +289,35 @@ TEST(InputFacadeTest, WithoutAnInputSystemEverythingReadsNothing) {
 }
 
 } // namespace
+
+// A device source (the desktop's, say) that holds key A and the Vertical axis.
+class DeviceSource : public InputSource {
+  public:
+    bool sentA = false;
+    void poll(InputReport& out) override {
+        if (!sentA) out.keys.push_back({KeyCode::A, true});
+        sentA = true;
+        out.axes.emplace_back("Vertical", 0.5f);
+    }
+};
+
+TEST(InputOverlay, ScriptedCommandsJoinADeviceSourceInsteadOfReplacingIt) {
+    Engine engine;
+    InputSystem& input = engine.system<InputSystem>();
+    auto device = std::make_unique<DeviceSource>();
+    DeviceSource* raw = device.get();
+    input.setSource(std::move(device));
+    ScriptedInputSource& script = input.scripted();
+    EXPECT_EQ(input.source(), raw) << "the device source stays";
+    script.keyDown(KeyCode::E);
+    engine.runFrame(1.0f / 60.0f);
+    EXPECT_TRUE(input.keyDown(KeyCode::A));
+    EXPECT_TRUE(input.keyDown(KeyCode::E));
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), 0.5f);
+    script.setAxis("Vertical", -1.0f);
+    engine.runFrame(1.0f / 60.0f);
+    EXPECT_TRUE(input.key(KeyCode::A));
+    EXPECT_TRUE(input.key(KeyCode::E));
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), -1.0f) << "a scripted axis overrides the device's";
+    EXPECT_EQ(&input.scripted(), &script);
+}

@@ -502,8 +502,8 @@ TEST_F(DriverTest, BadCommandsAnswerWithAReasonAndChangeNothing) {
     EXPECT_EQ(probe("vertical"), 0.0);
 }
 
-// A source other than the scripted one (the desktop's): only a good input command
-// replaces it.
+// A source other than the scripted one (the desktop's): input commands never replace
+// it; a good one adds the scripted source beside it.
 class StillSource : public InputSource {
   public:
     void poll(InputReport&) override {}
@@ -520,7 +520,9 @@ TEST_F(DriverTest, BadInputCommandsLeaveTheInputSourceAlone) {
         EXPECT_EQ(rt->input().source(), before) << line;
     }
     ok(R"({"cmd":"key","code":101,"action":"tap"})");
-    EXPECT_NE(rt->input().sourceAs<ScriptedInputSource>(), nullptr);
+    EXPECT_EQ(rt->input().source(), before);
+    ok(R"({"cmd":"step","frames":1})");
+    EXPECT_TRUE(rt->input().keyDown(101)) << "the tap arrives beside the device source";
 }
 
 TEST(DriverSession, RunAnswersEachCommandLineUntilQuit) {
