@@ -274,6 +274,16 @@ TEST_F(WindowTest, PlaySceneDrawsWithoutRendererErrors) {
     Picture pic(d.screenshot);
     ASSERT_EQ(pic.image.width, 1280);
     EXPECT_GT(pic.distinctColours(), 50);
+    // The instruction screen's green Start button sits where its layout puts it: green
+    // just inside its left edge (clear of its label), the dark panel just outside.
+    ui::Rect start = rectOf(rt, "ConfirmButton");
+    auto greenish = [](Rgb c) { return c.g > c.r + 40 && c.g > c.b + 20; };
+    Rgb inside = pic.at(start.x + 6.0f, start.center().y);
+    Rgb outside = pic.at(start.x - 6.0f, start.center().y);
+    EXPECT_TRUE(greenish(inside)) << show(inside);
+    EXPECT_FALSE(greenish(outside)) << show(outside);
+    Rgb below = pic.at(start.center().x, start.y + start.height + 6.0f);
+    EXPECT_FALSE(greenish(below)) << show(below);
     for (const std::string& line : rt.logLines()) {
         EXPECT_EQ(line.find("renderer:"), std::string::npos) << line;
         EXPECT_EQ(line.find("sprite"), std::string::npos) << line;
