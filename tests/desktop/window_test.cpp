@@ -19,9 +19,13 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
 using namespace talon;
+using talon::test::key;
+using talon::test::mouse;
+using talon::test::push;
 
 namespace {
 
@@ -166,30 +170,6 @@ TEST_F(WindowTest, DrawsTheWorldAndTheUiWhereTheLayoutPutsThem) {
     EXPECT_TRUE(near(orange, {255, 128, 0}, 2)) << show(orange);
     Rgb sky = pic.at(900, 12);
     EXPECT_TRUE(sky.b > 150 && sky.b > sky.r) << show(sky);
-}
-
-void push(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-SDL_Event mouse(bool down, glm::vec2 at) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-    return e;
-}
-
-SDL_Event key(bool down, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    return e;
 }
 
 TEST_F(WindowTest, MouseAndKeysReachTheGameThroughTheInputLayer) {

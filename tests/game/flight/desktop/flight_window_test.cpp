@@ -11,33 +11,10 @@
 #include "platform/input/InputSystem.h"
 #include "platform/render/gl/Desktop.h"
 #include "platform/runtime/Runtime.h"
+#include "tests/support/SdlEvents.h"
 
 namespace talon::test {
 namespace {
-
-void push(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-SDL_Event key(bool down, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    return e;
-}
-
-SDL_Event mouse(bool down, glm::vec2 at) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<int>(at.x);
-    e.button.y = static_cast<int>(at.y);
-    return e;
-}
 
 class FlightWindowTest : public ::testing::Test {
   protected:
