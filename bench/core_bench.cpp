@@ -61,13 +61,9 @@ void BM_PlainVirtualCalls10k(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualCalls10k);
 
-// The frame against a plain loop of virtual update() calls over the same 10,000
-// behaviours: the frame loop's own overhead, apart from where the objects sit in memory.
-void BM_FrameToPlainSameObjects(benchmark::State& state) {
-    Engine engine;
-    std::vector<Behaviour*> same;
-    for (int i = 0; i < kCount; ++i)
-        same.push_back(&engine.createObject("t").addComponent<Ticker>());
+// Times one frame of 10,000 behaviours against a plain loop, alternating in every
+// iteration, and reports frame time / plain time as "ratio".
+template <typename PlainLoop> void frameAgainst(benchmark::State& state, Engine& engine, PlainLoop plain) {
     engine.time().fixedDeltaTime = 1e9f;
     engine.runFrame(0.0f);
     double frameNs = 0, plainNs = 0;
@@ -76,8 +72,7 @@ void BM_FrameToPlainSameObjects(benchmark::State& state) {
         auto t0 = Clock::now();
         engine.runFrame(0.0f);
         auto t1 = Clock::now();
-        for (Behaviour* b : same)
-            b->update();
+        plain();
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
         frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -85,32 +80,33 @@ void BM_FrameToPlainSameObjects(benchmark::State& state) {
     }
     state.counters["ratio"] = plainNs > 0 ? frameNs / plainNs : 0.0;
 }
+
+// Against virtual update() calls over the same 10,000 behaviours: the frame loop's own
+// overhead, apart from where the objects sit in memory.
+void BM_FrameToPlainSameObjects(benchmark::State& state) {
+    Engine engine;
+    std::vector<Behaviour*> same;
+    for (int i = 0; i < kCount; ++i)
+        same.push_back(&engine.createObject("t").addComponent<Ticker>());
+    frameAgainst(state, engine, [&] {
+        for (Behaviour* b : same)
+            b->update();
+    });
+}
 BENCHMARK(BM_FrameToPlainSameObjects);
 
-// Against small plain objects allocated back to back, reporting frame time / plain time (target at most 2).
+// Against small plain objects allocated back to back (target at most 2).
 void BM_FrameToPlainRatio(benchmark::State& state) {
     Engine engine;
     for (int i = 0; i < kCount; ++i)
         engine.createObject("t").addComponent<Ticker>();
-    engine.time().fixedDeltaTime = 1e9f;
-    engine.runFrame(0.0f);
     std::vector<std::unique_ptr<PlainBase>> objs;
     for (int i = 0; i < kCount; ++i)
         objs.push_back(std::make_unique<Plain>());
-    double frameNs = 0, plainNs = 0;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        engine.runFrame(0.0f);
-        auto t1 = Clock::now();
+    frameAgainst(state, engine, [&] {
         for (auto& o : objs)
             o->update();
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-    state.counters["ratio"] = plainNs > 0 ? frameNs / plainNs : 0.0;
+    });
 }
 BENCHMARK(BM_FrameToPlainRatio);
 
