@@ -1,10 +1,76 @@
 #include "platform/core/Component.h"
 
+#include <mutex>
+#include <vector>
+
+#include <sanitizer/asan_interface.h>
+
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 
 namespace talon {
+
+namespace {
+constexpr std::size_t kPoolAlign = 16;
+constexpr std::size_t kMaxPooled = 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Size-class pools. Never freed: components may be deleted during static destruction.
+// Free blocks are poisoned for AddressSanitizer, so a use after removal is still caught.
+struct ComponentPools {
+    struct Pool {
+        std::vector<void*> free;
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+    std::mutex mutex;
+    Pool pools[kMaxPooled / kPoolAlign + 1];
+    std::vector<void*> chunks; // keeps every chunk reachable for the leak checker
+};
+ComponentPools& componentPools() {
+    static ComponentPools* p = new ComponentPools();
+    return *p;
+}
+} // namespace
+
+void* Component::operator new(std::size_t size) {
+    if (size > kMaxPooled) return ::operator new(size);
+    std::size_t cls = (size + kPoolAlign - 1) / kPoolAlign;
+    std::size_t bytes = cls * kPoolAlign;
+    ComponentPools& all = componentPools();
+    std::lock_guard lock(all.mutex);
+    auto& pool = all.pools[cls];
+    void* p = nullptr;
+    if (!pool.free.empty()) {
+        p = pool.free.back();
+        pool.free.pop_back();
+    } else {
+        if (!pool.next || pool.next + bytes > pool.end) {
+            pool.next = static_cast<char*>(::operator new(kChunkBytes));
+            pool.end = pool.next + kChunkBytes;
+            all.chunks.push_back(pool.next);
+            ASAN_POISON_MEMORY_REGION(pool.next, kChunkBytes);
+        }
+        p = pool.next;
+        pool.next += bytes;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+    return p;
+}
+
+void Component::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+    if (size > kMaxPooled) {
+        ::operator delete(p);
+        return;
+    }
+    std::size_t cls = (size + kPoolAlign - 1) / kPoolAlign;
+    ASAN_POISON_MEMORY_REGION(p, cls * kPoolAlign);
+    ComponentPools& all = componentPools();
+    std::lock_guard lock(all.mutex);
+    all.pools[cls].free.push_back(p);
+}
 
 Transform& Component::transform() const {
     return gameObject_->transform();

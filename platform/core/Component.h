@@ -29,6 +29,10 @@ class Engine;
 class Component : public Object {
   public:
     ~Component() override = default;
+    // Components of one size come from one pool, so the frame loop walks memory that
+    // sits together instead of jumping across the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
     virtual std::string_view typeName() const = 0;
 
     GameObject& gameObject() const { return *gameObject_; }

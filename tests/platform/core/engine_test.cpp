@@ -259,3 +259,22 @@ TEST(TransformTest, HierarchyAndDirections) {
     EXPECT_NEAR(e.y, 45.0f, 1e-3);
     EXPECT_NEAR(e.z, 10.0f, 1e-3);
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Components come from pools; a removed one must still trip the sanitizer when touched.
+TEST(ComponentPoolDeathTest, TouchingARemovedComponentIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Engine e;
+            Recorder* raw = &e.createObject("a").addComponent<Recorder>("x");
+            e.destroy(raw->gameObject());
+            e.runFrame(1.0f / 60.0f);
+            volatile char byte = *reinterpret_cast<volatile char*>(raw);
+            (void)byte;
+        },
+        "use-after-poison");
+}
+#endif
+#endif
