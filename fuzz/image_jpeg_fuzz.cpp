@@ -1,4 +1,5 @@
 // JPEG decoder on arbitrary bytes: an error text or a well-formed image, never a crash.
+#include "fuzz/FuzzLimits.h"
 #include "platform/media/ImageCodec.h"
 
 #include <cstdlib>
@@ -6,11 +7,7 @@
 using namespace talon;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ImageLimits limits;
-    limits.maxWidth = 2048;
-    limits.maxHeight = 2048;
-    limits.maxPixels = 1u << 20;
-    limits.maxInputBytes = 1u << 20;
+    const ImageLimits limits = fuzzImageLimits();
     const ImageResult decoded = decodeJpeg({data, size}, limits);
     if (!decoded) {
         if (decoded.error.empty()) std::abort();

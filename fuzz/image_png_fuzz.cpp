@@ -1,5 +1,6 @@
 // PNG decoder on arbitrary bytes. Whatever it accepts must survive our own encoder
 // and decode back to the same pixels.
+#include "fuzz/FuzzLimits.h"
 #include "platform/media/ImageCodec.h"
 
 #include <cstdlib>
@@ -7,12 +8,7 @@
 using namespace talon;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Smaller caps than the game's keep each run fast; the code paths are the same.
-    ImageLimits limits;
-    limits.maxWidth = 2048;
-    limits.maxHeight = 2048;
-    limits.maxPixels = 1u << 20;
-    limits.maxInputBytes = 1u << 20;
+    const ImageLimits limits = fuzzImageLimits();
     const ImageResult decoded = decodePng({data, size}, limits);
     if (!decoded) {
         if (decoded.error.empty()) std::abort();

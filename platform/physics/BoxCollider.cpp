@@ -7,12 +7,6 @@
 
 namespace talon {
 
-namespace {
-bool finiteVec(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-} // namespace
-
 ColliderShape BoxCollider::shape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Box;
@@ -22,8 +16,8 @@ ColliderShape BoxCollider::shape() const {
 }
 
 std::string BoxCollider::shapeProblem() const {
-    if (!finiteVec(center)) return "its center is not finite";
-    if (!finiteVec(size) || size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f)
+    if (!isFinite(center)) return "its center is not finite";
+    if (!isFinite(size) || size.x <= 0.0f || size.y <= 0.0f || size.z <= 0.0f)
         return logLine("its size must be positive (got ", size.x, ", ", size.y, ", ", size.z, ")");
     return {};
 }

@@ -18,8 +18,7 @@ ColliderShape CapsuleCollider::shape() const {
 }
 
 std::string CapsuleCollider::shapeProblem() const {
-    if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z))
-        return "its center is not finite";
+    if (!isFinite(center)) return "its center is not finite";
     if (!std::isfinite(radius) || radius <= 0.0f)
         return logLine("its radius must be positive (got ", radius, ")");
     if (!std::isfinite(height) || height < 0.0f)

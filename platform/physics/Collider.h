@@ -7,6 +7,7 @@
 // pose or a zero scale) is reported once in the log and kept out of the simulation
 // until its values are put right.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,11 @@
 #include "platform/core/Component.h"
 
 namespace talon {
+
+// Every component finite: what each shape and pose check of the physics layer asks.
+inline bool isFinite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 class Rigidbody;
 class PhysicsWorld;

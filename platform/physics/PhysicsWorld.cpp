@@ -21,7 +21,7 @@ namespace {
 constexpr float kRayLimit = 1.0e6f;
 
 bool finite(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return isFinite(v);
 }
 bool finite(const glm::quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);

@@ -12,9 +12,6 @@ using physics::toBt;
 using physics::toGlm;
 
 namespace {
-bool finiteVec(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 btRigidBody* simulated(physics::BodySlot* s) {
     return s && s->inWorld ? s->body.get() : nullptr;
@@ -30,7 +27,7 @@ void Rigidbody::setVelocity(const glm::vec3& v) {
     velocity_ = v;
     btRigidBody* b = simulated(slot_);
     if (!b) return; // handed over when the body joins (a bad value keeps it out then)
-    if (!finiteVec(v)) {
+    if (!isFinite(v)) {
         slot_->world->faultBody(*slot_, "its velocity is not finite");
         return;
     }
@@ -47,7 +44,7 @@ void Rigidbody::setAngularVelocity(const glm::vec3& w) {
     angularVelocity_ = w;
     btRigidBody* b = simulated(slot_);
     if (!b) return;
-    if (!finiteVec(w)) {
+    if (!isFinite(w)) {
         slot_->world->faultBody(*slot_, "its angular velocity is not finite");
         return;
     }
