@@ -183,6 +183,7 @@ int SceneManager::activeBuildIndex() const {
 }
 
 void SceneManager::applyPending() {
+    if (deterministicLoads_) waitForBackgroundLoad();
     if (pending_) {
         pending_ = false;
         std::string err;

@@ -88,9 +88,13 @@ class SceneManager {
     bool loadScene(const std::string& name);
     bool loadScene(int buildIndex);
     std::shared_ptr<AsyncSceneLoad> loadSceneAsync(const std::string& name);
-    // Blocks until a background load in flight has read its file. Headless runs call it
-    // before every frame, so that when a held scene activates never depends on the disk.
+    // Blocks until a background load in flight has read its file.
     void waitForBackgroundLoad();
+    // When on (the default), each frame waits for a background load in flight before it
+    // starts, so that the frame a loaded scene activates in never depends on the disk or
+    // on how the worker thread was scheduled. A desktop run with a real clock turns it off.
+    void setDeterministicLoads(bool on) { deterministicLoads_ = on; }
+    bool deterministicLoads() const { return deterministicLoads_; }
     std::string activeSceneName() const;
     int activeBuildIndex() const;
 
@@ -130,6 +134,7 @@ class SceneManager {
     std::string pendingName_;
     int pendingIndex_ = -1;
     bool pending_ = false;
+    bool deterministicLoads_ = true;
     std::shared_ptr<AsyncSceneLoad> async_;
     std::mutex templatesMutex_;
     std::unordered_map<std::string, std::shared_ptr<const TemplateAsset>> templates_;

@@ -106,6 +106,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
     engine_ = std::make_unique<Engine>();
     if (!options_.contentDir.empty()) engine_->scenes().setContentDir(options_.contentDir.string());
+    engine_->scenes().setDeterministicLoads(options_.deterministicLoads);
     engine_->setSystem(std::make_unique<ServicesSystem>(*web_, *prefs_, options_.deterministicLoads));
     Screen::setSize(options_.screenWidth, options_.screenHeight);
     input_ = &engine_->system<InputSystem>();
@@ -162,7 +163,6 @@ bool Runtime::start(const std::string& sceneName) {
 }
 
 void Runtime::runFrame() {
-    if (options_.deterministicLoads) engine_->scenes().waitForBackgroundLoad();
     engine_->runFrame(options_.dt);
 }
 

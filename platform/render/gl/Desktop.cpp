@@ -369,6 +369,7 @@ int DesktopApp::run() {
     int limit = options_.frames;
     if (options_.benchmark && limit < 0) limit = 600;
     bool fixedDt = limit >= 0;
+    engine.scenes().setDeterministicLoads(fixedDt && rt_.options().deterministicLoads);
     std::optional<LineReader> reader;
     if (options_.driver) reader.emplace();
 
@@ -402,7 +403,6 @@ int DesktopApp::run() {
         std::uint64_t now = SDL_GetPerformanceCounter();
         float dt = fixedDt ? rt_.dt() : static_cast<float>(seconds(now - last));
         last = now;
-        if (fixedDt && rt_.options().deterministicLoads) engine.scenes().waitForBackgroundLoad();
         engine.runFrame(fixedDt ? dt : std::clamp(dt, 0.0f, 0.25f));
         ++frame;
     }

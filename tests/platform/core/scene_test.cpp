@@ -161,9 +161,8 @@ TEST_F(SceneTest, HeldAsyncActivationReplacesOnlyWhenAllowed) {
     load("First");
     auto op = engine.scenes().loadSceneAsync("Second");
     op->allowSceneActivation = false;
-    for (int i = 0; i < 2000 && !op->loadFinished(); ++i)
-        frames(1);
-    ASSERT_TRUE(op->loadFinished());
+    frames(1);
+    ASSERT_TRUE(op->loadFinished()) << "the frame after the request has the file read";
     frames(10);
     EXPECT_EQ(engine.scenes().activeSceneName(), "First") << "held: the new scene waits";
     EXPECT_FALSE(op->isDone());
