@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
 #include "platform/input/Screen.h"
+#include "platform/render/PoseInterpolation.h"
 
 namespace talon {
 
@@ -78,7 +79,9 @@ float Camera::aspect(glm::vec2 size) {
 
 glm::mat4 Camera::viewMatrix() const {
     const Transform& t = transform();
-    glm::mat4 world = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+    // Drawn from where the camera is shown, which follows a smoothed parent.
+    glm::vec3 eye = t.position() + PoseInterpolation::renderOffset(t);
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(t.rotation());
     // Our forward is +Z; OpenGL's eye looks down -Z. Flipping z keeps +X on the right.
     return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
 }

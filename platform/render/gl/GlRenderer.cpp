@@ -13,6 +13,7 @@
 #include "platform/physics/TerrainCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/PoseInterpolation.h"
 #include "platform/render/RenderSettings.h"
 
 namespace talon {
@@ -305,7 +306,7 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     const RenderSettings& look = RenderSettings::active();
     glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));
     glm::mat4 viewProj = camera->projectionMatrix(screen) * camera->viewMatrix();
-    glm::vec3 eye = camera->transform().position();
+    glm::vec3 eye = camera->transform().position() + PoseInterpolation::renderOffset(camera->transform());
     auto planes = frustumPlanes(viewProj);
 
     // One entry per visible mesh (or visible terrain chunk); drawn in batches of the
@@ -322,7 +323,7 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
         if (!r->isVisible()) continue;
         const GpuMesh* mesh = meshFor(*r);
         if (!mesh || mesh->count == 0) continue;
-        glm::mat4 model = r->transform().localToWorldMatrix();
+        glm::mat4 model = PoseInterpolation::renderMatrix(r->transform());
         float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                 glm::length(glm::vec3(model[2]))});
         glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->centre, 1.0f));

@@ -1,0 +1,50 @@
+// Smooths what is drawn of an object that physics moves in fixed steps. Between two
+// steps the renderer and the cameras see its position blended from where the last
+// step started to where it ended, by the share of a step that the frame has run
+// past it: drawn one step late, but moving in every frame rather than only in the
+// frames that hold a step. Children (cameras on the object, carried objects) are
+// drawn with the same shift. The transform itself, which game code and physics read,
+// keeps the simulated pose.
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+
+namespace talon {
+
+class Transform;
+
+class PoseInterpolation final : public Behaviour {
+    TALON_COMPONENT(PoseInterpolation)
+  public:
+    // A step that moved the object further than this is a placement, shown at once.
+    float maxStepDistance = 5.0f;
+
+    ~PoseInterpolation() override;
+    void onEnable() override;
+    void onDisable() override;
+    void fixedUpdate() override;
+
+    // Where the object is drawn this frame (its position when there is nothing to blend).
+    glm::vec3 renderPosition() const;
+
+    // The shift from the simulated to the drawn pose for a transform: that of the
+    // nearest interpolated object among it and its ancestors, zero when there is none.
+    static glm::vec3 renderOffset(const Transform& t);
+    // The transform's local-to-world matrix as drawn.
+    static glm::mat4 renderMatrix(const Transform& t);
+
+  private:
+    Routine followSteps();
+    void forget();
+
+    glm::vec3 from_{0.0f}; // position as the last step began
+    glm::vec3 to_{0.0f};   // position as it ended
+    double stepEnd_ = 0.0; // fixed time at the end of that step
+    bool stepping_ = false;
+    bool hasStep_ = false;
+    RoutineHandle routine_;
+};
+
+} // namespace talon

@@ -1,0 +1,111 @@
+// Drawn poses of a body that physics moves in fixed steps, at a frame rate that does
+// not divide the step rate.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/PoseInterpolation.h"
+
+using namespace talon;
+
+namespace {
+
+class PoseInterpolationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine.system<PhysicsWorld>();
+        GameObject& go = engine.createObject("Body");
+        go.transform().setPosition({0, 50, 0});
+        go.addComponent<SphereCollider>();
+        body = &go.addComponent<Rigidbody>();
+        body->useGravity = false;
+        smooth = &go.addComponent<PoseInterpolation>();
+        rider = &engine.createObject("Rider", &go.transform());
+        rider->transform().setLocalPosition({0, 2, -6});
+        camera = &rider->addComponent<Camera>();
+        engine.runFrame(1.0f / 60.0f);
+    }
+    void frame() { engine.runFrame(1.0f / 60.0f); }
+    glm::vec3 drawnRider() { return glm::vec3(PoseInterpolation::renderMatrix(rider->transform())[3]); }
+    glm::vec3 cameraEye() { return glm::vec3(glm::inverse(camera->viewMatrix())[3]); }
+
+    Engine engine;
+    Rigidbody* body = nullptr;
+    PoseInterpolation* smooth = nullptr;
+    GameObject* rider = nullptr;
+    Camera* camera = nullptr;
+};
+
+TEST_F(PoseInterpolationTest, MovesInEveryFrameAtTheBodysSpeedOneStepLate) {
+    const float speed = 12.0f;
+    int stillFrames = 0;
+    float lastDrawn = 0.0f, lastSimulated = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        body->setVelocity({0, 0, speed});
+        frame();
+        float simulated = body->transform().position().z;
+        float drawn = smooth->renderPosition().z;
+        if (simulated == lastSimulated) ++stillFrames;
+        if (i > 2) {
+            SCOPED_TRACE(i);
+            // Every frame moves by one frame's worth of travel, never by none or two.
+            EXPECT_NEAR(drawn - lastDrawn, speed / 60.0f, 1e-3f);
+            // Drawn behind the simulation by less than one step.
+            EXPECT_LE(drawn, simulated + 1e-4f);
+            EXPECT_GE(drawn, simulated - speed * 0.02f - 1e-4f);
+            // Children and the camera on the body are drawn with the same shift.
+            glm::vec3 shift = smooth->renderPosition() - body->transform().position();
+            glm::vec3 rider0 = rider->transform().position();
+            EXPECT_NEAR(glm::distance(drawnRider(), rider0 + shift), 0.0f, 1e-4f);
+            EXPECT_NEAR(glm::distance(cameraEye(), rider0 + shift), 0.0f, 1e-3f);
+        }
+        lastDrawn = drawn;
+        lastSimulated = simulated;
+    }
+    // Without the blend one frame in six would show no movement at all.
+    EXPECT_GE(stillFrames, 15);
+}
+
+TEST_F(PoseInterpolationTest, PlacementsAndStandstillShowTheTransformAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"placed by game code between steps",
+         [&] { body->transform().setPosition(body->transform().position() + glm::vec3(3, 0, 0)); }},
+        {"a step that jumps further than a step can go",
+         [&] {
+             for (int i = 0; i < 2; ++i) { // at least one step
+                 body->setVelocity({0, 0, 400});
+                 frame();
+             }
+         }},
+        {"switched off", [&] { smooth->setEnabled(false); }},
+        {"at rest",
+         [&] {
+             body->setVelocity({0, 0, 0});
+             frame();
+             frame();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        smooth->setEnabled(true);
+        for (int i = 0; i < 10; ++i) {
+            body->setVelocity({0, 0, 10});
+            frame();
+        }
+        c.act();
+        glm::vec3 p = body->transform().position();
+        EXPECT_NEAR(glm::distance(smooth->renderPosition(), p), 0.0f, 1e-4f);
+        EXPECT_NEAR(glm::distance(drawnRider(), rider->transform().position()), 0.0f, 1e-4f);
+    }
+}
+
+} // namespace
