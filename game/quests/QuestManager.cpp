@@ -20,6 +20,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace talon {
 
 namespace {
@@ -63,6 +66,12 @@ glm::quat templateRotation(const Template& t) {
 
 std::string levelName(int quest) {
     return "Level: " + std::to_string(quest);
+}
+
+// The score and the quest index can be set from outside (a saved store, the driver);
+// near the integer limit they stay there instead of wrapping.
+int plus(int value, int amount) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(value) + amount, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -214,7 +223,7 @@ void QuestManager::StartGame() {
 
     if (Player)
         if (PlayerHealth* h = Player->getComponent<PlayerHealth>()) {
-            h->startingHealth += static_cast<float>(2 * currentQuest);
+            h->startingHealth += 2.0f * static_cast<float>(currentQuest);
             h->currentHealth = h->startingHealth;
         }
 
@@ -277,7 +286,7 @@ void QuestManager::QuestCompleted() {
     bool last = !Quest.empty() && currentQuest == static_cast<int>(Quest.size()) - 1;
     if (last) {
         show(QuestEndPanel, true);
-        currentScore += 1000;
+        currentScore = plus(currentScore, 1000);
         UpdateScore(1000);
         currentQuest = 0;
         setText(scoreOnSuccess, std::to_string(currentScore));
@@ -289,7 +298,7 @@ void QuestManager::QuestCompleted() {
     } else {
         show(SuccessPanel, true);
         setInteractable(pauseBtn, false);
-        currentScore += 250;
+        currentScore = plus(currentScore, 250);
         UpdateScore(250);
         setText(scoreOnSuccess, std::to_string(currentScore));
         setPrefInt(SavedState::currentQuest, currentQuest);
@@ -301,7 +310,7 @@ void QuestManager::QuestCompleted() {
 
 void QuestManager::NextQuest() {
     OkPressed = false;
-    currentQuest += 1;
+    currentQuest = plus(currentQuest, 1);
     setPrefInt(SavedState::currentQuest, currentQuest);
     show(SuccessPanel, false);
     temp = false;

@@ -1,4 +1,5 @@
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/JsonText.h"
 
 #include <fstream>
 #include <map>
@@ -252,13 +253,13 @@ std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_v
         Log::error("animator controller '" + std::string(name) + "' not found at " + path.string());
         return nullptr;
     }
-    Json doc = Json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        Log::error("animator controller " + path.string() + ": malformed JSON");
+    JsonRead doc = parseJson(in);
+    if (!doc.ok) {
+        Log::error("animator controller " + path.string() + ": malformed JSON (" + doc.error + ")");
         return nullptr;
     }
     std::string error;
-    auto c = fromJson(doc, std::string(name), error);
+    auto c = fromJson(doc.value, std::string(name), error);
     if (!c) {
         Log::error("animator controller " + path.string() + ": " + error);
         return nullptr;

@@ -1,4 +1,5 @@
 #include "platform/audio/AudioClip.h"
+#include "platform/core/JsonText.h"
 
 #include <fstream>
 #include <map>
@@ -34,11 +35,12 @@ bool loadDescriptor(std::string_view name, AudioClip& out, std::string& error) {
         error = "no sound named '" + std::string(name) + "'";
         return false;
     }
-    Json doc = Json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = path.string() + ": malformed JSON";
+    JsonRead read = parseJson(in);
+    if (!read.ok || !read.value.is_object()) {
+        error = path.string() + ": malformed JSON" + (read.ok ? "" : " (" + read.error + ")");
         return false;
     }
+    const Json& doc = read.value;
     AudioClip c;
     c.name = std::string(name);
     const Json& len = doc.contains("length") ? doc["length"] : Json();

@@ -3,9 +3,44 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
+#include <algorithm>
+
 namespace talon {
 
+namespace {
+
+// The events being invoked, innermost last. Kept outside the events, so that an event
+// removed by one of its own listeners is never written to after the call.
+std::vector<const BoundEvent*> invoking;
+bool refusedInThisChain = false; // one log line per outermost call, however wide the loop
+
+struct Invocation {
+    explicit Invocation(const BoundEvent* e) { invoking.push_back(e); }
+    ~Invocation() {
+        invoking.pop_back();
+        if (invoking.empty()) refusedInThisChain = false;
+    }
+    Invocation(const Invocation&) = delete;
+    Invocation& operator=(const Invocation&) = delete;
+};
+
+std::string describe(const BoundEvent& e) {
+    if (e.persistent().empty()) return "an event with run-time listeners only";
+    const PersistentListener& l = e.persistent().front();
+    return "the event calling " + l.component + "." + l.method + " on '" + l.targetPath + "'";
+}
+
+} // namespace
+
 void BoundEvent::invoke() const {
+    if (std::count(invoking.begin(), invoking.end(), this) >= kMaxReentry) {
+        if (!refusedInThisChain)
+            Log::error(logLine("Event: ", describe(*this), " calls itself more than ", kMaxReentry,
+                               " levels deep; the inner calls are dropped"));
+        refusedInThisChain = true;
+        return;
+    }
+    Invocation guard(this);
     auto persistent = persistent_;
     for (const auto& l : persistent) {
         if (!l.target) {

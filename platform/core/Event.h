@@ -8,7 +8,9 @@
 //
 // BoundEvent: persistent listeners from scene files (target object, component type,
 // operation, arguments), called through the registry, plus run-time listeners;
-// removing the run-time listeners leaves the persistent ones.
+// removing the run-time listeners leaves the persistent ones. An event that calls
+// itself through its listeners (a button whose click clicks it again) is refused past
+// kMaxReentry nested calls with a log line, instead of recursing until the stack ends.
 #pragma once
 #include <cstring>
 #include <functional>
@@ -106,6 +108,8 @@ class BoundEvent {
     std::size_t runtimeCount() const { return runtime_.size(); }
     // Persistent listeners first (in scene order), then run-time ones.
     void invoke() const;
+
+    static constexpr int kMaxReentry = 4;
 
   private:
     std::vector<PersistentListener> persistent_;

@@ -1,4 +1,5 @@
 #include "platform/core/SceneManager.h"
+#include "platform/core/JsonText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -96,12 +97,12 @@ std::shared_ptr<Json> SceneManager::readJsonFile(const std::string& path, std::s
     }
     std::stringstream buf;
     buf << in.rdbuf();
-    auto doc = std::make_shared<Json>(Json::parse(buf.str(), nullptr, false));
-    if (doc->is_discarded()) {
-        error = path + " is not valid JSON";
+    JsonRead read = parseJson(buf.str());
+    if (!read.ok) {
+        error = path + " is not valid JSON (" + read.error + ")";
         return nullptr;
     }
-    return doc;
+    return std::make_shared<Json>(std::move(read.value));
 }
 
 bool SceneManager::loadBuildList() {

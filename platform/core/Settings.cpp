@@ -1,4 +1,5 @@
 #include "platform/core/Settings.h"
+#include "platform/core/JsonText.h"
 
 #include "platform/core/Log.h"
 
@@ -114,20 +115,17 @@ std::optional<json> Settings::readObject(const std::filesystem::path& file, cons
         Log::warning(logLine("settings: cannot read ", what, " ", file.string()));
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        json parsed = json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-        if (!parsed.is_object()) {
-            Log::error(logLine("settings: ", what, " ", file.string(), " is not a JSON object; ignored"));
-            return std::nullopt;
-        }
-        return parsed;
-    } catch (const json::exception& e) {
+    JsonRead read = parseJson(in, /*allowComments=*/true);
+    if (!read.ok) {
         Log::error(
-            logLine("settings: ", what, " ", file.string(), " is malformed (", e.what(), "); ignored"));
+            logLine("settings: ", what, " ", file.string(), " is malformed (", read.error, "); ignored"));
         return std::nullopt;
     }
+    if (!read.value.is_object()) {
+        Log::error(logLine("settings: ", what, " ", file.string(), " is not a JSON object; ignored"));
+        return std::nullopt;
+    }
+    return std::move(read.value);
 }
 
 bool Settings::loadDefaults(const std::filesystem::path& file) {

@@ -1,4 +1,5 @@
 #include "platform/packages/Localisation.h"
+#include "platform/core/JsonText.h"
 
 #include <cctype>
 #include <fstream>
@@ -87,9 +88,10 @@ const Localisation::Table* Localisation::table(const std::string& language) {
     if (!in) {
         Log::warning("Localisation: no file " + file.string());
     } else {
-        nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-        if (doc.is_discarded() || !loadJson(language, doc, file.string())) {
-            Log::error("Localisation: " + file.string() + " is not usable");
+        JsonRead doc = parseJson(in);
+        if (!doc.ok || !loadJson(language, doc.value, file.string())) {
+            Log::error("Localisation: " + file.string() + " is not usable" +
+                       (doc.ok ? std::string() : " (" + doc.error + ")"));
         } else {
             tables_[language].dir = dir;
             tables_[language].fromFile = true;

@@ -1,4 +1,5 @@
 #include "platform/runtime/Driver.h"
+#include "platform/core/JsonText.h"
 
 #include <algorithm>
 #include <array>
@@ -109,32 +110,6 @@ std::string joined(const std::vector<std::string>& parts) {
     for (const auto& p : parts)
         out += (out.empty() ? "" : "; ") + p;
     return out;
-}
-
-// Commands are shallow. A deeply nested one would run out of stack in the recursive
-// copies and comparisons of JSON values, so it is refused before it is parsed.
-constexpr int kMaxNesting = 64;
-
-bool nestedTooDeeply(std::string_view line) {
-    int depth = 0;
-    bool inText = false, escaped = false;
-    for (char ch : line) {
-        if (inText) {
-            if (escaped)
-                escaped = false;
-            else if (ch == '\\')
-                escaped = true;
-            else if (ch == '"')
-                inText = false;
-        } else if (ch == '"') {
-            inText = true;
-        } else if (ch == '[' || ch == '{') {
-            if (++depth > kMaxNesting) return true;
-        } else if (ch == ']' || ch == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 constexpr std::array<std::string_view, 5> kSelectors{"path", "id", "type", "tag", "name"};
@@ -614,10 +589,9 @@ Json cmdLoad(Driver& d, const Json& c) {
     std::filesystem::path file = std::filesystem::path(scenes.contentDir()) / "scenes" / (name + ".json");
     std::ifstream in(file, std::ios::binary);
     if (!in) fail("scene " + inQuotes(name) + " has no scene file");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    Json doc = Json::parse(buf.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+    JsonRead read = parseJson(in);
+    const Json& doc = read.value;
+    if (!read.ok || !doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         fail("scene file of " + inQuotes(name) + " is malformed");
     int before = rt.engine().activeScene().handle;
     scenes.loadScene(name);
@@ -933,23 +907,39 @@ Json Driver::handle(const Json& command) {
     }
 }
 
+bool Driver::readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    for (int ch; (ch = buf->sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (ch == '\n') return true;
+        if (line.size() <= kMaxLineBytes) line.push_back(static_cast<char>(ch));
+    }
+    in.setstate(std::ios::eofbit);
+    return any;
+}
+
 std::string Driver::handleLine(std::string_view line) {
+    if (line.size() > kMaxLineBytes)
+        return serialize(
+            Json{{"ok", false}, {"error", logLine("line longer than ", kMaxLineBytes, " bytes")}});
     while (!line.empty() &&
            (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
         line.remove_suffix(1);
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos || line[start] == '#') return {};
-    if (nestedTooDeeply(line))
+    JsonRead command = parseJson(line);
+    if (!command.ok)
         return serialize(
-            Json{{"ok", false}, {"error", logLine("nested deeper than ", kMaxNesting, " levels")}});
-    Json command = Json::parse(line.begin(), line.end(), nullptr, false);
-    if (command.is_discarded()) return serialize(Json{{"ok", false}, {"error", "not valid JSON"}});
-    return serialize(handle(command));
+            Json{{"ok", false},
+                 {"error", command.error.rfind("nested", 0) == 0 ? command.error : "not valid JSON"}});
+    return serialize(handle(command.value));
 }
 
 int Driver::run(std::istream& in, std::ostream& out) {
     std::string line;
-    while (!quitRequested() && std::getline(in, line)) {
+    while (!quitRequested() && readLine(in, line)) {
         std::string answer = handleLine(line);
         if (answer.empty()) continue;
         out << answer << '\n';

@@ -35,7 +35,14 @@ class Driver {
 
     // One command line to one answer line (no newline). Blank lines and lines that
     // start with '#' give an empty string: no answer.
+    // Lines longer than kMaxLineBytes are refused.
     std::string handleLine(std::string_view line);
+    // A command is a line of a few hundred bytes. Reads one line without its newline;
+    // false at the end of input. Of a line past the limit it keeps one byte more than
+    // the limit (so handleLine refuses it) and skips the rest, so a stream without line
+    // breaks cannot grow the buffer without end.
+    static constexpr std::size_t kMaxLineBytes = 1 << 20;
+    static bool readLine(std::istream& in, std::string& line);
     // One command to its answer object, "ok" included.
     Json handle(const Json& command);
 

@@ -1,4 +1,5 @@
 #include "platform/store/CurrencyStore.h"
+#include "platform/core/JsonText.h"
 
 #include "platform/core/Log.h"
 #include "platform/store/PreferenceStore.h"
@@ -57,10 +58,12 @@ void CurrencyStore::load(int startingCoins) {
     consumables_.clear();
     std::string text = prefs_.getString(recordKey);
     if (text.empty()) return;
-    nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
-        Log::error(logLine("currency store: saved record is not a JSON object; starting with ", startingCoins,
-                           " ", coins));
+    JsonRead read = parseJson(text);
+    const nlohmann::json& record = read.value;
+    if (!read.ok || !record.is_object()) {
+        Log::error(logLine("currency store: saved record is not a JSON object (",
+                           read.ok ? "another type" : read.error, "); starting with ", startingCoins, " ",
+                           coins));
         return;
     }
     std::size_t dropped =

@@ -53,7 +53,7 @@ class LineReader {
     LineReader() {
         std::thread([this] {
             std::string line;
-            while (std::getline(std::cin, line)) {
+            while (Driver::readLine(std::cin, line)) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 lines_.push_back(line);
             }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include <glm/gtc/epsilon.hpp>
 
@@ -11,8 +12,10 @@
 #include "game/quests/SavedState.h"
 #include "game/world/GamePlay.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/runtime/Driver.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -499,6 +502,47 @@ TEST(QuestManagerHandOvers, GoToShopHidesTheBirdAndRaisesItsEvent) {
     EXPECT_EQ(shop, 1);
     EXPECT_EQ(p.obj("Bird").tag(), "Untagged");
     EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST(QuestManagerHandOvers, GoToShopBoundToItselfThroughTheDriverStops) {
+    QuestContent content;
+    Play p(content);
+    Driver driver(*p.rt);
+    auto ok = [&](const std::string& line) {
+        Json a = Json::parse(driver.handleLine(line));
+        EXPECT_EQ(a["ok"], true) << line << " -> " << a;
+    };
+    ok(R"({"cmd":"set","path":"QuestManager","component":"QuestManager","field":"EventGoToShop",)"
+       R"("value":[{"target":"QuestManager","component":"QuestManager","method":"GoToShop"}]})");
+    Log::capture().clear();
+    ok(R"({"cmd":"call","path":"QuestManager","component":"QuestManager","method":"GoToShop"})");
+    EXPECT_EQ(Log::capture().count("calls itself more than"), 1u);
+    ok(R"({"cmd":"step","frames":2})");
+}
+
+// Values near the integer limit come in through a damaged store or the driver; the
+// health step, the score and the quest index stay at the limit instead of wrapping.
+TEST(QuestManagerLimits, QuestAndScoreNearTheIntegerLimitDoNotOverflow) {
+    QuestContent content;
+    {
+        // No quest list, so the saved index is kept as it is.
+        QuestContent empty({.quests = 0});
+        Play p(empty, {}, INT_MAX, true);
+        PlayerHealth* h = p.obj("Bird").getComponent<PlayerHealth>();
+        p.confirm();
+        EXPECT_GT(h->startingHealth, 1e9f);
+    }
+    Play p(content, {}, 3, true);
+    p.confirm();
+    QuestManager& qm = p.qm();
+    qm.currentScore = INT_MAX - 10;
+    qm.QuestCompleted();
+    EXPECT_EQ(qm.currentScore, INT_MAX);
+    qm.currentQuest = INT_MAX;
+    qm.NextQuest();
+    EXPECT_EQ(p.rt->prefs().getInt(SavedState::currentQuest), INT_MAX);
+    p.rt->step(2);
+    EXPECT_EQ(p.qm().currentQuest, 0) << "an index outside the list restarts it";
 }
 
 TEST(QuestManagerNests, UpdateNestShowsExactlyOne) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Transform.h"
@@ -71,6 +72,44 @@ TEST_F(WidgetTest, ButtonRunsPersistentThenRunTimeListenersAndKeepsPersistentOnR
     // The registry reaches click too (the driver's click command).
     const TypeInfo* t = Registry::instance().find("Button");
     ASSERT_TRUE(t && Registry::instance().method(*t, "click"));
+}
+
+TEST_F(WidgetTest, AnEventThatCallsItselfStopsAtTheReentryLimit) {
+    // A button that clicks itself, and two buttons that click each other.
+    struct Case {
+        const char* name;
+        const char* objects;
+    };
+    const Case cases[] = {
+        {"self", R"([{"name": "Canvas", "children": [
+            {"name": "Panel", "components": [{"type": "Panel"}]},
+            {"name": "A", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas/Panel", "component": "Panel", "method": "Open"},
+                {"target": "Canvas/A", "component": "Button", "method": "click"}]}]}]}])"},
+        {"pair", R"([{"name": "Canvas", "children": [
+            {"name": "Panel", "components": [{"type": "Panel"}]},
+            {"name": "A", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas/Panel", "component": "Panel", "method": "Open"},
+                {"target": "Canvas/B", "component": "Button", "method": "click"}]}]},
+            {"name": "B", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas/A", "component": "Button", "method": "click"},
+                {"target": "Canvas/A", "component": "Button", "method": "click"}]}]}]}])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        load(c.objects);
+        Log::capture().clear();
+        EXPECT_TRUE(get<Button>("Canvas/A").click());
+        EXPECT_GE(journal.size(), static_cast<std::size_t>(BoundEvent::kMaxReentry));
+        EXPECT_LE(journal.size(), 64u);
+        EXPECT_EQ(Log::capture().count("calls itself more than"), 1u);
+        // The guard is per call chain: the next click runs as far again.
+        std::size_t first = journal.size();
+        journal.clear();
+        EXPECT_TRUE(get<Button>("Canvas/A").click());
+        EXPECT_EQ(journal.size(), first);
+    }
 }
 
 TEST_F(WidgetTest, ButtonDoesNotClickWhenItCannot) {
