@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "game/bot/Autoplay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
@@ -43,6 +44,8 @@ struct CommandLine {
     std::string reportType = "QuestManager";
     std::string screenshot;
     bool benchRender = false;
+    bool autoplay = false;
+    int lastQuest = 29;
 };
 
 std::string shown(const Json& v) {
@@ -73,7 +76,27 @@ void printReport(Runtime& rt, const std::string& typeName) {
         std::printf("  static %s: %s\n", s.name.c_str(), shown(s.get(WriteContext{})).c_str());
 }
 
+// Plays the game with the bot and prints a line per quest and a summary.
+int runAutoplay(Runtime& rt, const CommandLine& cl) {
+    AutoplayOptions o;
+    o.lastQuest = cl.lastQuest;
+    Autoplay bot(rt, o);
+    bot.onResult = [](const QuestResult& r) {
+        std::printf("quest %2d %-7s game %8.1f s  wall %7.1f s  coins %6d  revives %d\n", r.quest,
+                    r.success ? "done" : "failed", r.gameTime, r.wallTime, r.coins, r.revives);
+        std::fflush(stdout);
+    };
+    int code = bot.run();
+    int done = 0;
+    for (const QuestResult& r : bot.results())
+        done += r.success ? 1 : 0;
+    std::printf("autoplay: %d quests done, %zu attempts, %s\n", done, bot.results().size(),
+                bot.succeeded() ? "finished" : ("stopped: " + bot.activity()).c_str());
+    return code;
+}
+
 int runHeadless(Runtime& rt, const CommandLine& cl) {
+    if (cl.autoplay) return runAutoplay(rt, cl);
     if (cl.drive || !cl.script.empty()) {
         Driver driver(rt);
         if (!cl.script.empty()) {
@@ -138,12 +161,18 @@ int main(int argc, char** argv) {
         "--bench-render", cl.benchRender,
         "Desktop: draw frames without vsync (600 unless --frames), print the frame rate; scene GamePlay "
         "unless --scene");
+    app.add_flag("--autoplay", cl.autoplay,
+                 "Let the bot play the game (headless unless a window is asked for)");
+    app.add_option("--last-quest", cl.lastQuest, "Autoplay: stop after this quest succeeds")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 29));
     app.get_option("--script")->excludes(app.get_option("--drive"));
+    app.get_option("--autoplay")->excludes(app.get_option("--drive"));
     CLI11_PARSE(app, argc, argv);
     if (cl.benchRender && cl.scene.empty()) cl.scene = "GamePlay";
 
     // A script is a batch run: no window to watch it in.
-    bool headless = cl.headless || !cl.script.empty();
+    bool headless = cl.headless || !cl.script.empty() || cl.autoplay;
 #ifndef TALON_HAS_DESKTOP
     if (!headless) {
         std::fprintf(stderr, "talon: this build has no desktop window yet; running headless\n");

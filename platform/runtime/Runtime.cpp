@@ -13,6 +13,7 @@
 #include "platform/net/Device.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/WebClient.h"
+#include "platform/render/UiPointer.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 
@@ -111,6 +112,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     Screen::setSize(options_.screenWidth, options_.screenHeight);
     input_ = &engine_->system<InputSystem>();
     input_->scripted();
+    // Touches work the UI headless too, after the input system has seen them.
+    engine_->system<UiPointer>();
     engine_->scenes().loadBuildList();
 }
 

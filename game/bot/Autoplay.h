@@ -1,0 +1,103 @@
+// The play-through bot: plays the game from the menu to the end panel the way a player
+// does, through the touch-input layer only (keys, buttons, axes and touches on the
+// screen). It reads what a player can see (panels, the bird, the creatures and targets
+// that the minimap and markers show) and never writes game state or calls operations.
+// One think() per frame, before the frame runs, queues the next frame's input.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace talon {
+
+class Runtime;
+class GameObject;
+class ScriptedInputSource;
+
+struct AutoplayOptions {
+    // Game seconds after which the bot gives up.
+    double maxGameSeconds = 6.0 * 3600.0;
+    // Stop after this quest succeeds (29: play to the end panel).
+    int lastQuest = 29;
+    // Buy a bird in the shop when the coins allow it.
+    bool buyBirds = true;
+};
+
+// One line per finished quest attempt.
+struct QuestResult {
+    int quest = 0;
+    bool success = false;
+    double gameTime = 0.0; // game seconds since the bot began
+    double wallTime = 0.0; // wall seconds since the bot began
+    int coins = 0;
+    int revives = 0; // revives needed in this quest
+};
+
+class Autoplay {
+  public:
+    explicit Autoplay(Runtime& rt, AutoplayOptions options = {});
+
+    // Reads the game after the last frame and queues the next frame's input.
+    void think();
+    // The end panel has shown after the last quest, or the bot gave up.
+    bool finished() const { return finished_; }
+    bool succeeded() const { return succeeded_; }
+    const std::vector<QuestResult>& results() const { return results_; }
+    // Called with each result as it happens (progress lines).
+    std::function<void(const QuestResult&)> onResult;
+    // What the bot is doing now, for people watching.
+    const std::string& activity() const { return activity_; }
+
+    // Plays until finished or the time limit; returns 0 when every quest was done.
+    int run();
+
+  private:
+    struct Target {
+        GameObject* object = nullptr;
+        glm::vec3 position{0.0f};
+    };
+
+    ScriptedInputSource& input();
+    GameObject* bird() const;
+    double gameTime() const;
+
+    bool handleScreens();
+    bool tapButton(const std::vector<std::string>& names);
+    bool tapObject(GameObject& go);
+    void play();
+    void chooseGoal();
+    void releaseControls();
+
+    // Steering towards a point: flies high and far, lands near, walks the last metres.
+    // True once the bird stands (or hovers, when landing is not wanted) within reach.
+    bool goTo(const glm::vec3& point, float reach, bool land);
+    void steer(const glm::vec3& to, bool fast);
+    void holdKey(int code, bool down);
+    float groundHeight(const glm::vec3& at) const;
+
+    Runtime& rt_;
+    AutoplayOptions options_;
+    bool finished_ = false;
+    bool succeeded_ = false;
+    std::vector<QuestResult> results_;
+    std::string activity_;
+    double wallStart_ = 0.0;
+
+    int cooldown_ = 0; // frames to wait after a tap before reading the screen again
+    int questSeen_ = -1;
+    bool questRunning_ = false;
+    int revives_ = 0;
+    int actionFrames_ = 0;
+    std::vector<std::uint64_t> visited_; // checkpoints touched in this quest
+    std::vector<int> held_;              // keys held down now
+    float lastHorizontal_ = 0.0f;
+    float lastVertical_ = 0.0f;
+    int stuckFrames_ = 0;
+    glm::vec3 lastPos_{0.0f};
+};
+
+} // namespace talon
