@@ -1,5 +1,5 @@
-// The bird's health points. So far only the values the quest start scales; damage,
-// regeneration and death come with the combat work.
+// The bird's health points. So far the values the quest start scales and the blow of
+// a creature; regeneration, the bar and death come with the combat work.
 #pragma once
 #include "platform/core/Component.h"
 
@@ -11,6 +11,9 @@ class PlayerHealth : public Behaviour {
     // Full health for the current quest.
     float startingHealth = 100.0f;
     float currentHealth = 100.0f;
+
+    // A creature's blow: lowers the health, not below zero.
+    void DamagePlayer(float damage);
 };
 
 } // namespace talon

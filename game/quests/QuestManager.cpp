@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/packages/Localisation.h"
 #include "platform/packages/Minimap.h"
+#include "platform/packages/ai/EnemyAI.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -359,8 +360,8 @@ void QuestManager::TagPlayer(bool tag) {
         return;
     }
     Player->setTag("Untagged");
-    // The creatures (tagged "Respawn") lose the bird as their target here once the
-    // enemy AI package exists; until then untagging is what hides the bird.
+    for (GameObject* creature : Engine::current().findAllWithTag("Respawn"))
+        if (EnemyAI* ai = EnemyAI::of(*creature)) ai->currentTarget.reset();
 }
 
 void QuestManager::OpenRevive() {

@@ -1,0 +1,549 @@
+#include "platform/packages/ai/EnemyAI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/packages/ai/CreatureWorld.h"
+#include "platform/physics/Collider.h"
+
+namespace talon {
+
+namespace {
+
+float flatDistance(const glm::vec3& a, const glm::vec3& b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
+
+bool finiteNonNegative(float v) {
+    return std::isfinite(v) && v >= 0.0f;
+}
+
+// Empty when the kind's values make a creature, else what is wrong.
+std::string kindProblem(const EnemyAI& ai) {
+    if (ai.health <= 0) return "health " + std::to_string(ai.health) + " is not positive";
+    if (ai.damage < 0) return "damage " + std::to_string(ai.damage) + " is negative";
+    const std::pair<const char*, float> values[] = {
+        {"walkSpeed", ai.walkSpeed},
+        {"runSpeed", ai.runSpeed},
+        {"turnSpeed", ai.turnSpeed},
+        {"sightRadius", ai.sightRadius},
+        {"sightAngle", ai.sightAngle},
+        {"hearingRadius", ai.hearingRadius},
+        {"attackReach", ai.attackReach},
+        {"attackInterval", ai.attackInterval},
+        {"attackWindup", ai.attackWindup},
+        {"wanderRadius", ai.wanderRadius},
+        {"radius", ai.radius},
+        {"height", ai.height},
+        {"flyHeight", ai.flyHeight},
+        {"packRadius", ai.packRadius},
+        {"giveUpRadius", ai.giveUpRadius},
+        {"calmDelay", ai.calmDelay},
+        {"alertTime", ai.alertTime},
+        {"hitReactTime", ai.hitReactTime},
+        {"alarmHeight", ai.alarmHeight},
+        {"attackHeight", ai.attackHeight},
+    };
+    for (const auto& [name, v] : values)
+        if (!finiteNonNegative(v)) return std::string(name) + " is negative or not a number";
+    return {};
+}
+
+} // namespace
+
+EnemyAI* EnemyAI::of(const GameObject& go) {
+    return go.getComponent<EnemyAI>();
+}
+
+CreatureWorld* EnemyAI::world() const {
+    return &CreatureWorld::current();
+}
+
+void EnemyAI::awake() {
+    std::string problem = kindProblem(*this);
+    if (!problem.empty()) {
+        Log::error("EnemyAI: " + gameObject().path() + " (" + kind + "): " + problem + "; creature removed");
+        setEnabled(false);
+        gameObject().setTag("Untagged");
+        Destroy(gameObject());
+        return;
+    }
+    if (!isFinite(transform().position())) {
+        Log::error("EnemyAI: " + gameObject().path() +
+                   " stands at a position that is not finite; creature removed");
+        setEnabled(false);
+        gameObject().setTag("Untagged");
+        Destroy(gameObject());
+        return;
+    }
+    maxHealth_ = health;
+    home_ = transform().position();
+    animator_ = gameObject().getComponent<Animator>();
+    audio_ = gameObject().getComponent<AudioSource>();
+    // Spread the first decisions so a herd does not move as one.
+    setState(CreatureState::Idle, Random::range(0.5f, 3.0f));
+}
+
+void EnemyAI::onEnable() {
+    world()->add(*this);
+}
+
+void EnemyAI::onDisable() {
+    if (CreatureWorld* w = Engine::currentOrNull() ? Engine::current().findSystem<CreatureWorld>() : nullptr)
+        w->remove(*this);
+}
+
+void EnemyAI::setState(CreatureState s, float duration) {
+    state = s;
+    timer_ = duration;
+}
+
+void EnemyAI::update() {
+    float dt = Time::deltaTime();
+    CreatureWorld* w = world();
+    w->beginFrame();
+    if (dt <= 0.0f) return;
+    // A creature put somewhere impossible (a driver, a broken save) is taken back home.
+    if (!isFinite(transform().position())) {
+        Log::warning("EnemyAI: " + gameObject().path() +
+                     " was moved to a position that is not finite; back home");
+        transform().setPosition(home_);
+    }
+    think(dt);
+    if (flying && !isDead()) flyStep(dt);
+    animate();
+}
+
+void EnemyAI::think(float dt) {
+    attackClock_ = std::max(0.0f, attackClock_ - dt);
+    if (isDead()) {
+        thinkDeath(dt);
+        return;
+    }
+    timer_ -= dt;
+    // A target that is no longer what this creature hunts (the bird is down) is dropped.
+    if (currentTarget && (!currentTarget->activeInHierarchy() || !currentTarget->compareTag(targetTag)))
+        ClearTarget();
+    GameObject* bird = world()->target(targetTag);
+    bool sensed = bird && senses(*bird);
+
+    if (state == CreatureState::Hit) {
+        stop();
+        if (timer_ > 0.0f) return;
+        if (!currentTarget && bird) currentTarget = bird;
+        if (currentTarget)
+            setState(flees ? CreatureState::Flee : CreatureState::Chase);
+        else
+            setState(CreatureState::Idle, 1.0f);
+        sinceSensed_ = 0.0f;
+        return;
+    }
+    if (flees)
+        thinkPrey(dt, bird, sensed);
+    else
+        thinkEnemy(dt, bird);
+}
+
+void EnemyAI::thinkCalm(float dt, GameObject* bird, bool sensed) {
+    switch (state) {
+    case CreatureState::Wander:
+        if (!moving_ || timer_ <= 0.0f) {
+            stop();
+            if (flees && Random::value() < 0.6f)
+                setState(CreatureState::Graze, Random::range(3.0f, 7.0f));
+            else
+                setState(CreatureState::Idle, Random::range(1.5f, 4.0f));
+        }
+        break;
+    case CreatureState::Idle:
+    case CreatureState::Graze:
+        stop();
+        if (timer_ <= 0.0f) {
+            setState(CreatureState::Wander, 12.0f);
+            pickWanderPoint();
+        }
+        break;
+    default:
+        setState(CreatureState::Idle, Random::range(1.0f, 3.0f));
+        break;
+    }
+}
+
+void EnemyAI::thinkPrey(float dt, GameObject* bird, bool sensed) {
+    if (state != CreatureState::Flee) {
+        if (sensed &&
+            bird->transform().position().y - groundHeight(bird->transform().position()) <= alarmHeight) {
+            takeAlarm(*bird);
+            return;
+        }
+        thinkCalm(dt, bird, sensed);
+        return;
+    }
+    if (!currentTarget) {
+        setState(CreatureState::Idle, Random::range(1.0f, 2.0f));
+        stop();
+        return;
+    }
+    glm::vec3 p = transform().position();
+    glm::vec3 b = currentTarget->transform().position();
+    float d = flatDistance(p, b);
+    // While fleeing an animal looks back all around.
+    if (d <= sightRadius)
+        sinceSensed_ = 0.0f;
+    else
+        sinceSensed_ += dt;
+    if (sinceSensed_ >= calmDelay) {
+        ClearTarget();
+        stop();
+        setState(CreatureState::Idle, Random::range(2.0f, 4.0f));
+        return;
+    }
+    glm::vec3 away(p.x - b.x, 0.0f, p.z - b.z);
+    if (glm::length(away) < 1e-3f) away = transform().forward();
+    away = glm::normalize(glm::vec3(away.x, 0.0f, away.z) + glm::vec3(1e-4f, 0.0f, 0.0f));
+    if (!moving_ ||
+        glm::dot(glm::normalize(glm::vec3(dest_.x - p.x, 0.0f, dest_.z - p.z) + glm::vec3(1e-4f, 0, 0)),
+                 away) < 0.5f ||
+        flatDistance(dest_, p) < 3.0f) {
+        glm::vec3 want = p + away * 10.0f;
+        // Cornered against something it cannot cross: try to the sides.
+        for (float turn : {0.0f, 0.8f, -0.8f, 1.6f, -1.6f}) {
+            float c = std::cos(turn), s = std::sin(turn);
+            glm::vec3 dir(away.x * c - away.z * s, 0.0f, away.x * s + away.z * c);
+            glm::vec3 out;
+            if (world()->walkablePoint(p + dir * 10.0f, 3.0f, out)) {
+                want = out;
+                break;
+            }
+        }
+        moveTo(want, runSpeed);
+    }
+}
+
+void EnemyAI::thinkEnemy(float dt, GameObject* bird) {
+    bool calm =
+        state == CreatureState::Idle || state == CreatureState::Graze || state == CreatureState::Wander;
+    if (calm) {
+        if (bird && senses(*bird) &&
+            (flying || reachable(*bird) ||
+             flatDistance(transform().position(), bird->transform().position()) <= sightRadius * 0.6f)) {
+            takeAlarm(*bird);
+            alarmPack(*bird);
+            return;
+        }
+        thinkCalm(dt, bird, false);
+        return;
+    }
+    if (!currentTarget) {
+        stop();
+        setState(CreatureState::Idle, Random::range(1.0f, 2.5f));
+        return;
+    }
+    GameObject& target = *currentTarget;
+    glm::vec3 p = transform().position();
+    glm::vec3 b = target.transform().position();
+    float d = flying ? glm::length(b - p) : flatDistance(p, b);
+    if (d > giveUpRadius) {
+        ClearTarget();
+        stop();
+        setState(CreatureState::Idle, Random::range(1.0f, 2.5f));
+        return;
+    }
+    bool canReach = reachable(target);
+
+    if (state == CreatureState::Alert) {
+        stop();
+        face(b, dt);
+        if (timer_ <= 0.0f) setState(CreatureState::Chase);
+        return;
+    }
+    if (state == CreatureState::Chase) {
+        if (d <= attackReach && canReach) {
+            stop();
+            setState(CreatureState::Attack);
+        } else if (d <= attackReach * 0.9f) {
+            // Right below a bird it cannot reach: wait there and watch.
+            stop();
+            face(b, dt);
+        } else {
+            moveTo(b, runSpeed);
+        }
+        return;
+    }
+    if (state == CreatureState::Attack) {
+        stop();
+        face(b, dt);
+        if (blowPending_) {
+            if (timer_ <= 0.0f) {
+                blowPending_ = false;
+                landBlow();
+            }
+            return;
+        }
+        if (d > attackReach || !canReach) {
+            setState(CreatureState::Chase);
+            return;
+        }
+        if (attackClock_ <= 0.0f) startAttack();
+    }
+}
+
+void EnemyAI::thinkDeath(float dt) {
+    if (bodyAtRest_) return;
+    glm::vec3 p = transform().position();
+    float ground = groundHeight(p);
+    fallSpeed_ += 9.81f * dt;
+    p.y -= fallSpeed_ * dt;
+    if (p.y <= ground) {
+        p.y = ground;
+        bodyAtRest_ = true;
+    }
+    transform().setPosition(p);
+}
+
+bool EnemyAI::senses(const GameObject& bird) const {
+    glm::vec3 p = transform().position();
+    glm::vec3 b = bird.transform().position();
+    glm::vec3 to = b - p;
+    float d = glm::length(to);
+    if (d <= hearingRadius) return true;
+    if (d > sightRadius) return false;
+    glm::vec3 f = transform().forward();
+    glm::vec2 f2(f.x, f.z), t2(to.x, to.z);
+    if (glm::length(t2) < 1e-4f || glm::length(f2) < 1e-4f) return true;
+    float cosHalf = std::cos(glm::radians(std::min(sightAngle, 360.0f)) * 0.5f);
+    return glm::dot(glm::normalize(f2), glm::normalize(t2)) >= cosHalf;
+}
+
+bool EnemyAI::reachable(const GameObject& bird) const {
+    if (flying) return true;
+    glm::vec3 b = bird.transform().position();
+    return b.y - groundHeight(b) <= attackHeight;
+}
+
+void EnemyAI::takeAlarm(GameObject& bird) {
+    if (isDead()) return;
+    currentTarget = &bird;
+    sinceSensed_ = 0.0f;
+    play(alertSound);
+    if (flees) {
+        setState(CreatureState::Flee);
+        moving_ = false;
+    } else {
+        setState(CreatureState::Alert, alertTime);
+        stop();
+    }
+}
+
+void EnemyAI::alarmPack(GameObject& bird) {
+    if (packRadius <= 0.0f) return;
+    glm::vec3 p = transform().position();
+    for (EnemyAI* other : world()->creatures()) {
+        if (other == this || other->kind != kind || other->isDead() || other->currentTarget) continue;
+        if (glm::length(other->transform().position() - p) <= packRadius) other->takeAlarm(bird);
+    }
+}
+
+void EnemyAI::startAttack() {
+    attackClock_ = attackInterval;
+    blowPending_ = true;
+    timer_ = attackWindup;
+    play(attackSound);
+    if (animator_ && animator_->hasController()) animator_->SetTrigger("Attack");
+}
+
+void EnemyAI::landBlow() {
+    if (!currentTarget) return;
+    GameObject& target = *currentTarget;
+    glm::vec3 p = transform().position(), b = target.transform().position();
+    float d = flying ? glm::length(b - p) : flatDistance(p, b);
+    // A bird that got away during the wind-up is missed.
+    if (d > attackReach * 1.15f || !reachable(target)) return;
+    if (attackLanded) attackLanded(*this, target, static_cast<float>(damage));
+}
+
+void EnemyAI::Damage(int amount, Attacker attacker) {
+    if (isDead() || amount <= 0 || !isActiveAndEnabled()) return;
+    health = std::max(0, health - amount);
+    if (health == 0) {
+        stop();
+        blowPending_ = false;
+        currentTarget.reset();
+        setState(CreatureState::Death);
+        bodyAtRest_ = !flying;
+        fallSpeed_ = 0.0f;
+        play(deathSound);
+        if (animator_ && animator_->hasController()) animator_->SetBool("Dead", true);
+        world()->beginDeath(*this);
+        return;
+    }
+    play(hitSound);
+    if (animator_ && animator_->hasController()) animator_->SetTrigger("Hit");
+    if (attacker == Attacker::Player && !currentTarget)
+        if (GameObject* bird = world()->target(targetTag)) currentTarget = bird;
+    blowPending_ = false;
+    stop();
+    setState(CreatureState::Hit, hitReactTime);
+}
+
+void EnemyAI::ClearTarget() {
+    currentTarget.reset();
+    blowPending_ = false;
+    if (!isDead() && state != CreatureState::Idle && state != CreatureState::Graze &&
+        state != CreatureState::Wander && state != CreatureState::Hit) {
+        stop();
+        setState(CreatureState::Idle, Random::range(1.0f, 2.5f));
+    }
+}
+
+void EnemyAI::pickWanderPoint() {
+    float a = Random::range(0.0f, glm::two_pi<float>());
+    float r = wanderRadius * std::sqrt(Random::value());
+    glm::vec3 want = home_ + glm::vec3(std::cos(a) * r, 0.0f, std::sin(a) * r);
+    if (flying) {
+        want.y = groundHeight(want) + flyHeight * Random::range(0.7f, 1.3f);
+        moveTo(want, walkSpeed);
+        return;
+    }
+    glm::vec3 out;
+    if (world()->walkablePoint(want, 4.0f, out))
+        moveTo(out, walkSpeed);
+    else
+        stop();
+}
+
+void EnemyAI::moveTo(const glm::vec3& dest, float speed) {
+    if (flying) {
+        dest_ = dest;
+        speed_ = speed;
+        moving_ = speed > 0.0f;
+        return;
+    }
+    world()->requestMove(*this, dest, speed);
+}
+
+void EnemyAI::stop() {
+    if (!moving_) return;
+    if (flying) {
+        moving_ = false;
+        speed_ = 0.0f;
+        return;
+    }
+    world()->requestMove(*this, transform().position(), 0.0f);
+}
+
+void EnemyAI::face(const glm::vec3& point, float dt) {
+    glm::vec3 to = point - transform().position();
+    to.y = 0.0f;
+    if (glm::length(to) < 1e-3f) return;
+    float want = std::atan2(to.x, to.z);
+    glm::vec3 f = transform().forward();
+    float have = std::atan2(f.x, f.z);
+    float diff = std::remainder(want - have, glm::two_pi<float>());
+    float maxTurn = glm::radians(turnSpeed) * dt;
+    float yaw = have + std::clamp(diff, -maxTurn, maxTurn);
+    transform().setRotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
+}
+
+void EnemyAI::placeOnGround(const glm::vec3& position, const glm::vec3& velocity) {
+    transform().setPosition(position);
+    velocity_ = velocity;
+    glm::vec2 v(velocity.x, velocity.z);
+    if (glm::length(v) > 0.2f && state != CreatureState::Attack && state != CreatureState::Alert)
+        face(position + glm::vec3(v.x, 0.0f, v.y), Time::deltaTime());
+}
+
+void EnemyAI::flyStep(float dt) {
+    glm::vec3 p = transform().position();
+    glm::vec3 next = p;
+    if (moving_) {
+        glm::vec3 to = dest_ - p;
+        float d = glm::length(to);
+        float stepLen = speed_ * dt;
+        float stopAt = currentTarget && !flees ? attackReach * 0.8f : 0.0f;
+        if (d - stopAt <= stepLen) {
+            next = d > stopAt ? p + to / d * std::max(0.0f, d - stopAt) : p;
+            moving_ = false;
+        } else {
+            next = p + to / d * stepLen;
+        }
+    }
+    float floor = groundHeight(next) + 0.5f;
+    next.y = std::max(next.y, floor);
+    velocity_ = (next - p) / dt;
+    transform().setPosition(next);
+    glm::vec2 v(velocity_.x, velocity_.z);
+    if (glm::length(v) > 0.2f) face(next + glm::vec3(v.x, 0.0f, v.y), dt);
+}
+
+void EnemyAI::play(const AudioClip& clip) {
+    if (clip && audio_) audio_->PlayOneShot(clip);
+}
+
+void EnemyAI::animate() {
+    if (!animator_ || !animator_->hasController()) return;
+    animator_->SetFloat("Speed", glm::length(velocity_));
+    animator_->SetBool("Grazing", state == CreatureState::Graze);
+}
+
+float EnemyAI::groundHeight(const glm::vec3& p) const {
+    return world()->groundHeight(p);
+}
+
+struct EnemyAIReflection {
+    static void reflect(TypeBuilder<EnemyAI>& r) {
+        using E = EnemyAI;
+        r.field("kind", &E::kind);
+        r.field("health", &E::health);
+        r.field("damage", &E::damage);
+        r.field("walkSpeed", &E::walkSpeed);
+        r.field("runSpeed", &E::runSpeed);
+        r.field("turnSpeed", &E::turnSpeed);
+        r.field("sightRadius", &E::sightRadius);
+        r.field("sightAngle", &E::sightAngle);
+        r.field("hearingRadius", &E::hearingRadius);
+        r.field("flees", &E::flees);
+        r.field("alarmHeight", &E::alarmHeight);
+        r.field("calmDelay", &E::calmDelay);
+        r.field("attackReach", &E::attackReach);
+        r.field("attackInterval", &E::attackInterval);
+        r.field("attackWindup", &E::attackWindup);
+        r.field("attackHeight", &E::attackHeight);
+        r.field("alertTime", &E::alertTime);
+        r.field("giveUpRadius", &E::giveUpRadius);
+        r.field("packRadius", &E::packRadius);
+        r.field("wanderRadius", &E::wanderRadius);
+        r.field("hitReactTime", &E::hitReactTime);
+        r.field("flying", &E::flying);
+        r.field("flyHeight", &E::flyHeight);
+        r.field("radius", &E::radius);
+        r.field("height", &E::height);
+        r.field("targetTag", &E::targetTag);
+        r.field("alertSound", &E::alertSound);
+        r.field("attackSound", &E::attackSound);
+        r.field("hitSound", &E::hitSound);
+        r.field("deathSound", &E::deathSound);
+        r.field("currentTarget", &E::currentTarget);
+        r.field("state", &E::state);
+        r.field("home", &E::home_);
+        r.method("Damage", &E::Damage);
+        r.method("ClearTarget", &E::ClearTarget);
+        r.method("isDead", &E::isDead);
+    }
+};
+
+TALON_REGISTER(EnemyAI) {
+    EnemyAIReflection::reflect(r);
+}
+
+} // namespace talon
