@@ -1,21 +1,92 @@
 #include "game/combat/PlayerHealth.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "game/quests/QuestManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Image.h"
 
 namespace talon {
 
-void PlayerHealth::DamagePlayer(float damage) {
-    if (!std::isfinite(damage) || damage <= 0.0f) return;
-    currentHealth = std::max(0.0f, currentHealth - damage);
+void PlayerHealth::awake() {
+    currentHealth = startingHealth;
+    if (!healthBar)
+        if (GameObject* bar = Engine::current().findByName("HealthBar", true))
+            healthBar = bar->getComponent<ui::Image>();
+    showBar();
+    _audioSource = gameObject().getComponent<AudioSource>();
 }
 
+void PlayerHealth::showBar() {
+    if (healthBar) healthBar->setFillAmount(currentHealth * 0.01f);
+}
+
+void PlayerHealth::update() {
+    timer += Time::deltaTime() * healthRegen;
+    // The accumulator restarts from 0: what it held above one point is lost.
+    if (timer >= 1.0f && currentHealth < regenCap && !isDead) {
+        timer = 0.0f;
+        currentHealth += 1.0f;
+    }
+    showBar();
+}
+
+void PlayerHealth::DamagePlayer(float damageTaken) {
+    if (isDead || !std::isfinite(damageTaken)) return;
+    currentHealth -= damageTaken;
+    if (useHitSounds && _audioSource && !hitSounds.empty())
+        _audioSource->PlayOneShot(hitSounds[Random::range(0, static_cast<int>(hitSounds.size()))]);
+    if (currentHealth <= 0.0f) {
+        gameObject().setTag("Untagged");
+        if (QuestManager::ins) QuestManager::ins->OpenRevive();
+    }
+}
+
+void PlayerHealth::playerDied() {
+    if (destroyPlayerOnDeath) {
+        Destroy(gameObject());
+        return;
+    }
+    Log::info("Player has died");
+    isDead = true;
+    if (auto* anim = gameObject().getComponent<Animator>()) anim->SetTrigger("Down");
+    gameObject().setTag("Untagged");
+    if (auto* rb = gameObject().getComponent<Rigidbody>(); rb && !rb->useGravity) {
+        rb->useGravity = true;
+        rb->isKinematic = false;
+    }
+    if (QuestManager::ins) QuestManager::ins->QuestFail();
+}
+
+struct PlayerHealthReflection {
+    static void reflect(TypeBuilder<PlayerHealth>& r) {
+        using H = PlayerHealth;
+        r.field("startingHealth", &H::startingHealth);
+        r.field("currentHealth", &H::currentHealth);
+        r.field("healthBar", &H::healthBar);
+        r.field("healthRegen", &H::healthRegen);
+        r.field("useHitSounds", &H::useHitSounds);
+        r.field("destroyPlayerOnDeath", &H::destroyPlayerOnDeath);
+        r.field("hitSounds", &H::hitSounds);
+        r.field("isDead", &H::isDead);
+        r.field("_audioSource", &H::_audioSource);
+        r.field("timer", &H::timer);
+        r.method("DamagePlayer", &H::DamagePlayer);
+        r.method("playerDied", &H::playerDied);
+    }
+};
+
 TALON_REGISTER(PlayerHealth) {
-    r.field("startingHealth", &PlayerHealth::startingHealth);
-    r.field("currentHealth", &PlayerHealth::currentHealth);
-    r.method("DamagePlayer", &PlayerHealth::DamagePlayer);
+    PlayerHealthReflection::reflect(r);
 }
 
 } // namespace talon

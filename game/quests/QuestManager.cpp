@@ -53,18 +53,6 @@ void setPrefInt(const char* key, int value) {
     if (PreferenceStore* p = PreferenceStore::current()) p->setInt(key, value);
 }
 
-// The rotation a template is authored with.
-glm::quat templateRotation(const Template& t) {
-    if (t.source) return t.source->transform().rotation();
-    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
-    if (t.asset && t.asset->root.is_object() && t.asset->root.contains("rotation")) {
-        ReadContext ctx;
-        glm::quat read;
-        if (Codec<glm::quat>::read(t.asset->root["rotation"], read, ctx)) q = read;
-    }
-    return q;
-}
-
 std::string levelName(int quest) {
     return "Level: " + std::to_string(quest);
 }
@@ -409,6 +397,44 @@ void QuestManager::SetData() {
     ActivePlayer->transform().setPosition(p);
 }
 
+void QuestManager::Pause() {
+    show(pausePanel, true);
+    show(GameBtns, false);
+    setMap(false);
+    showAttackButton(false);
+    setInteractable(pauseBtn, false);
+    setInteractable(resumeBtn, true);
+    Time::setTimeScale(0.0f);
+}
+
+void QuestManager::Resume() {
+    Time::setTimeScale(1.0f);
+    show(GameBtns, true);
+    setMap(true);
+    setInteractable(pauseBtn, true);
+    show(pausePanel, false);
+    showAttackButton(true);
+}
+
+void QuestManager::SlideInOutQuestPanel() {
+    if (!QuestPanel) return;
+    if (Animator* a = QuestPanel->getComponent<Animator>()) a->SetBool("open", !a->GetBool("open"));
+}
+
+Routine QuestManager::waitForAnimation(float x) {
+    co_await talon::wait(x);
+    if (isShown(pausePanel)) {
+        setInteractable(resumeBtn, true);
+        Time::setTimeScale(0.0f);
+    }
+}
+
+Routine QuestManager::pauseToResume() {
+    co_await talon::wait(1.5f);
+    setInteractable(pauseBtn, true);
+    show(pausePanel, false);
+}
+
 // Private members are registered too, so the driver and the inspector see them all.
 struct QuestManagerReflection {
     static void reflect(TypeBuilder<QuestManager>& r) {
@@ -484,6 +510,12 @@ struct QuestManagerReflection {
         r.method("GotoHome", &Q::GotoHome);
         r.method("saveData", &Q::saveData);
         r.method("SetData", &Q::SetData);
+        r.method("Pause", &Q::Pause);
+        r.method("Resume", &Q::Resume);
+        r.method("SlideInOutQuestPanel", &Q::SlideInOutQuestPanel);
+        r.addMethod<void, float>("waitForAnimation",
+                                 [](Q& q, float x) { q.startRoutine(q.waitForAnimation(x)); });
+        r.addMethod<void>("pauseToResume", [](Q& q) { q.startRoutine(q.pauseToResume()); });
         // Timed routines, started on the manager when called from outside.
         r.addMethod<void, int>("loadQuest", [](Q& q, int x) { q.startRoutine(q.loadQuest(x)); });
         r.addMethod<void, float>("wait", [](Q& q, float x) { q.startRoutine(q.wait(x)); });

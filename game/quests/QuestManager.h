@@ -137,6 +137,14 @@ class QuestManager : public Behaviour {
     void saveData();
     void SetData();
 
+    // Pause and resume, bound to the pause and resume buttons.
+    void Pause();
+    void Resume();
+    // Toggles the quest tray through its animator's bool "open".
+    void SlideInOutQuestPanel();
+    Routine waitForAnimation(float x);
+    Routine pauseToResume();
+
     // The quests at which the pack joins.
     static bool packShownIn(int quest);
 

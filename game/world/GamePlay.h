@@ -1,8 +1,11 @@
 // The bird's interaction controller: turns contact with tagged volumes into the bird's
-// actions in the world and holds the quest's progress counters. Only what the quest
-// manager needs of it is here so far: the cameras, the action state and bar, the
-// buttons that shutPanals hides, and the counters.
+// actions in the world (eating bodies, picking up and carrying bodies and items,
+// delivering them at drop points or dropping them anywhere, drinking, checkpoints),
+// drains hunger and thirst, pays for meals, deliveries and drinks, and holds the
+// quest's progress counters.
 #pragma once
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
@@ -12,21 +15,42 @@ namespace talon {
 namespace ui {
 class Image;
 }
+class Animator;
+class Collider;
+class FlightController;
 class QuestManager;
 
 class GamePlay : public Behaviour {
     TALON_COMPONENT(GamePlay)
+  private:
+    Ref<QuestManager> questManager;
+    Ref<GameObject> mainModel;
+
   public:
     Ref<GameObject> mainCam;
+    // Bird skins by the shop's bird index ("setTexture"); entry 0 is not used.
+    std::vector<Ref<GameObject>> PlayerMeshEffects;
     Ref<GameObject> EatCam;
+    // The seller's offer panel and its thank-you panel.
+    Ref<GameObject> BuyGemsPnl;
+    Ref<GameObject> gemsBoughtPnl;
     // Its local position and rotation are the eat camera's rest pose.
     Ref<Transform> eatCamInitialPos;
     Ref<GameObject> eat;
+    Ref<GameObject> drinkBtn;
     Ref<GameObject> pickBtn;
+    // Its animator is enabled while the bird is inside a drop point; its second child
+    // is the hint shown then.
     Ref<GameObject> dropBtn;
     Ref<ui::Image> ActionBar;
+    // Hunger and thirst: 1 is full, 0 is starved.
+    Ref<ui::Image> EatStatusBar;
+    Ref<ui::Image> DrinkStatusBar;
+    // A meal or drink is in progress.
     bool Action = false;
     bool picked = false;
+    // The current meal or drink was started by its key and has not finished.
+    bool triger = false;
 
     // The quest's progress; static so that they outlive scene loads. The quest
     // manager resets them.
@@ -35,14 +59,64 @@ class GamePlay : public Behaviour {
     static inline int FindCount = 0;
     static inline int CheckPoint = 0;
 
+    // The seller the bird is at (set by the seller's zone).
+    Ref<GameObject> Seller;
+
+  private:
+    int choice = 0;
+
+  public:
+    // Timing and amounts.
+    static constexpr float actionRate = 0.3f;   // action bar fill per second
+    static constexpr float actionDone = 0.9f;   // a fill above this completes the action
+    static constexpr float mealRefill = 0.3f;   // hunger bar
+    static constexpr float drinkRefill = 0.4f;  // thirst bar
+    static constexpr float drainRate = 0.0025f; // both bars, per second
+    static constexpr int mealCoins = 50;
+
     void start() override;
+    void update() override;
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerStay(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
 
     // Hides the action buttons and every play control.
     void shutPanals();
+    // val is not used: the control toggles flight, or stops it while the special
+    // attack is choosing a target.
+    void zoomInOut(bool val);
+    // After a pick or drop: flight comes back 1 s later.
+    Routine hold();
+    // After a meal: the main camera comes back 1.5 s later.
+    Routine waitForCam();
+
+    // The quests in which the bird carries bodies, and items.
+    static bool carriesBodiesIn(int quest);
+    static bool carriesItemsIn(int quest);
+    // The quests in which touching an ally counts a checkpoint.
+    static bool alliesCountIn(int quest);
 
   private:
     friend struct GamePlayReflection;
-    Ref<QuestManager> questManager;
+    QuestManager* manager() const;
+    int quest() const;
+    Animator* animator() const;
+    bool carrying() const;
+    GameObject* carried() const;
+    void setFlight(bool on);
+    void showPlayControls(bool visible);
+    void showAttackButton(bool visible);
+    bool dropHintOn() const;
+    void setDropHint(bool on);
+    void faceTowards(const GameObject& target);
+    void addCoins(int amount);
+
+    void bodiesAndItems(Collider& other);
+    void delivery(Collider& other);
+    void drinking(Collider& other);
+    void dropAnywhere();
+    void pickUp(GameObject& item);
+    void finishMeal(GameObject& meal);
 };
 
 } // namespace talon

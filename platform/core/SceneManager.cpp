@@ -605,4 +605,15 @@ void Destroy(Component& c, float delay) {
     Engine::current().destroy(c, delay);
 }
 
+glm::quat templateRotation(const Template& t) {
+    if (t.source) return t.source->transform().rotation();
+    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    if (t.asset && t.asset->root.is_object() && t.asset->root.contains("rotation")) {
+        ReadContext ctx;
+        glm::quat read;
+        if (Codec<glm::quat>::read(t.asset->root["rotation"], read, ctx)) q = read;
+    }
+    return q;
+}
+
 } // namespace talon

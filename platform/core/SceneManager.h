@@ -146,5 +146,8 @@ GameObject* Instantiate(const Template& t, const glm::vec3& position, const glm:
                         Transform* parent = nullptr);
 void Destroy(GameObject& go, float delay = 0.0f);
 void Destroy(Component& c, float delay = 0.0f);
+// The rotation a template is authored with: its source object's, or its file's
+// "rotation"; identity when it has none.
+glm::quat templateRotation(const Template& t);
 
 } // namespace talon

@@ -38,6 +38,17 @@ bool InputSystem::inFixedStep() const {
     return e && e->time().inFixedStep;
 }
 
+const InputSystem::Edges& InputSystem::fixedEdges() const {
+    if (fixedSeen_) {
+        Engine* e = Engine::currentOrNull();
+        if (!e || !e->time().inFixedStep || e->time().fixedTime != fixedSeenAt_) {
+            fixed_.clear();
+            fixedSeen_ = false;
+        }
+    }
+    return fixed_;
+}
+
 void InputSystem::applyKey(int code, bool down) {
     if (!validCode(code)) return;
     if (down) {
@@ -69,6 +80,7 @@ void InputSystem::applyButton(const std::string& name, bool down) {
 
 void InputSystem::sampleInput() {
     frame_.clear();
+    fixedEdges(); // drops what the last step saw
     keysHeld_ = keysNow_;
     buttonsHeld_ = buttonsNow_;
     report_ = InputReport{};
@@ -96,8 +108,13 @@ void InputSystem::sampleInput() {
 }
 
 void InputSystem::fixedStep(float) {
-    // Runs after the behaviours' physics-step callbacks: they have seen the edges.
-    fixed_.clear();
+    // The physics system may deliver this step's trigger callbacks after this call, so
+    // the edges are only marked as seen; the next step or the next sample drops them.
+    fixedEdges(); // drops what an earlier step saw
+    if (Engine* e = Engine::currentOrNull()) {
+        fixedSeen_ = true;
+        fixedSeenAt_ = e->time().fixedTime;
+    }
 }
 
 void InputSystem::applyTouchControls() {
@@ -182,19 +199,19 @@ bool InputSystem::button(std::string_view name) const {
     return buttonsHeld_.count(name) > 0;
 }
 bool InputSystem::buttonDown(std::string_view name) const {
-    return (inFixedStep() ? fixed_ : frame_).buttonsDown.count(name) > 0;
+    return (inFixedStep() ? fixedEdges() : frame_).buttonsDown.count(name) > 0;
 }
 bool InputSystem::buttonUp(std::string_view name) const {
-    return (inFixedStep() ? fixed_ : frame_).buttonsUp.count(name) > 0;
+    return (inFixedStep() ? fixedEdges() : frame_).buttonsUp.count(name) > 0;
 }
 bool InputSystem::key(int code) const {
     return validCode(code) && keysHeld_[code];
 }
 bool InputSystem::keyDown(int code) const {
-    return validCode(code) && (inFixedStep() ? fixed_ : frame_).keysDown[code];
+    return validCode(code) && (inFixedStep() ? fixedEdges() : frame_).keysDown[code];
 }
 bool InputSystem::keyUp(int code) const {
-    return validCode(code) && (inFixedStep() ? fixed_ : frame_).keysUp[code];
+    return validCode(code) && (inFixedStep() ? fixedEdges() : frame_).keysUp[code];
 }
 
 Touch InputSystem::touch(int index) const {

@@ -1,7 +1,8 @@
 // The touch-input layer's per-frame state. It samples its source in the frame's input
 // step; pressed and released report exactly once: in frame callbacks in the frame
-// the source reported them, and in physics-step callbacks in the first physics step
-// after that report (a frame may run no step, or several).
+// the source reported them, and in physics-step callbacks (the behaviours' own and
+// the trigger callbacks of the physics step) in the first physics step after that
+// report (a frame may run no step, or several).
 //
 // Held means down at some moment of the frame: a key that goes up in this frame is
 // still held in it, so a press and release arriving together read held, pressed and
@@ -72,6 +73,8 @@ class InputSystem : public EngineSystem {
     void applyButton(const std::string& name, bool down);
     void applyTouchControls();
     bool inFixedStep() const;
+    // The edges a physics step reads: they stay until the step that saw them is over.
+    const Edges& fixedEdges() const;
 
     std::unique_ptr<InputSource> source_;
     std::unique_ptr<class ScriptedInputSource> overlay_; // beside a non-scripted source
@@ -80,7 +83,11 @@ class InputSystem : public EngineSystem {
     std::bitset<KeyCode::MaxCode> keysHeld_; // down at some moment of this frame
     std::set<std::string, std::less<>> buttonsNow_, buttonsHeld_;
     Edges frame_; // this frame's edges, for frame callbacks
-    Edges fixed_; // edges not yet seen by a physics step
+    // Edges not yet seen by a physics step. mutable: a query in a later step drops
+    // the edges an earlier step saw.
+    mutable Edges fixed_;
+    mutable bool fixedSeen_ = false;   // a physics step has seen fixed_
+    mutable double fixedSeenAt_ = 0.0; // the step that saw them, by its fixed time
     std::map<std::string, float, std::less<>> axes_;
     std::vector<Touch> touches_;
     glm::vec2 pointer_{0.0f};

@@ -1,4 +1,8 @@
 #include "PhysicsFixture.h"
+#include "platform/core/Reflection.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInputSource.h"
 
 using namespace talon;
 using namespace talon::testing;
@@ -318,5 +322,54 @@ TEST_F(TriggerTest, CallbackRemovingTheOtherObjectIsSafe) {
         engine.destroyImmediate(zone);
         for (auto& v : visitors)
             if (v) engine.destroyImmediate(*v);
+    }
+}
+
+namespace {
+
+// Counts the presses of E that its trigger-stay callback reads.
+class PressInStay : public Behaviour {
+    TALON_COMPONENT(PressInStay)
+  public:
+    int presses = 0, stays = 0;
+    void onTriggerStay(Collider&) override {
+        ++stays;
+        presses += Input::GetKeyDown(KeyCode::E);
+    }
+};
+TALON_REGISTER(PressInStay) {}
+
+} // namespace
+
+// A key read "pressed" inside trigger-stay callbacks counts once, however many physics
+// steps the frames run, and with the input system made before the physics world, as
+// the runtime does.
+TEST(TriggerInput, APressReadInTriggerStayCountsOnceWhateverTheStepsPerFrame) {
+    struct Case {
+        const char* name;
+        float dt;
+    };
+    const Case cases[] = {{"no step in most frames", 0.005f},
+                          {"one step a frame", 0.02f},
+                          {"two steps a frame", 0.04f},
+                          {"a long frame", 0.15f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        ScriptedInputSource& script = engine.system<InputSystem>().scripted();
+        engine.system<PhysicsWorld>();
+        GameObject& zone = engine.createObject("zone");
+        zone.addComponent<BoxCollider>().isTrigger = true;
+        GameObject& bird = engine.createObject("bird");
+        bird.addComponent<SphereCollider>().radius = 0.5f;
+        bird.addComponent<Rigidbody>().isKinematic = true;
+        auto& probe = bird.addComponent<PressInStay>();
+        for (int i = 0; i < 3; ++i)
+            engine.runFrame(c.dt);
+        script.keyTap(KeyCode::E);
+        for (int i = 0; i < 12; ++i)
+            engine.runFrame(c.dt);
+        EXPECT_GT(probe.stays, 0);
+        EXPECT_EQ(probe.presses, 1);
     }
 }
