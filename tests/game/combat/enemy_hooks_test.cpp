@@ -42,6 +42,7 @@ struct EnemyHooks : ::testing::Test {
 
 TEST_F(EnemyHooks, ABlowTakesTheCreaturesDamageFromTheBird) {
     open(0);
+    health().healthRegen = 0.0f; // only the blows change the health here
     float before = health().currentHealth;
     EnemyAI& wolf = creature("Wolf", {2, 0, 0});
     rt->stepSeconds(3.0);
