@@ -1,4 +1,6 @@
 // The talon command: the desktop window, a headless run, or the automation driver.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -47,6 +49,32 @@ struct CommandLine {
     bool autoplay = false;
     int lastQuest = 29;
 };
+
+// NaN passes every range check (each comparison with it is false), so it is refused first.
+CLI::Validator finite() {
+    return CLI::Validator(
+        [](std::string& text) {
+            double v = 0.0;
+            if (CLI::detail::lexical_cast(text, v) && !std::isfinite(v))
+                return std::string("not a finite number");
+            return std::string();
+        },
+        "FINITE");
+}
+
+// A seed is a whole number from 0 to 2^64-1; the stock conversion wraps "-1" and
+// numbers past the range silently.
+CLI::Validator seedValue() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::uint64_t v = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+                return std::string("a seed is a whole number from 0 to 18446744073709551615");
+            return std::string();
+        },
+        "SEED");
+}
 
 std::string shown(const Json& v) {
     return Driver::normalize(v).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -131,10 +159,10 @@ int main(int argc, char** argv) {
     app.add_flag("--drive", cl.drive, "Take driver commands on standard input, answer on standard output");
     app.add_option("--script", cl.script, "Run the driver commands of a file")->check(CLI::ExistingFile);
     app.add_option("--scene", cl.scene, "Scene to start in (default: the first of the build)");
-    app.add_option("--seed", cl.seed, "Seed of the random source")->capture_default_str();
+    app.add_option("--seed", cl.seed, "Seed of the random source")->capture_default_str()->check(seedValue());
     app.add_option("--dt", cl.dt, "Frame duration in seconds")
         ->capture_default_str()
-        ->check(CLI::Range(0.0001f, 1.0f));
+        ->check(finite() & CLI::Range(0.0001f, 1.0f));
     app.add_option("--width", cl.width, "Screen width in pixels")
         ->capture_default_str()
         ->check(CLI::Range(1, 16384));
@@ -151,7 +179,7 @@ int main(int argc, char** argv) {
     auto* frames = app.add_option("--frames", cl.frames, "Run this many frames, then quit")
                        ->check(CLI::Range(0, 1000000000));
     app.add_option("--seconds", cl.seconds, "Run this many seconds of frames, then quit")
-        ->check(CLI::Range(0.0, 1e9))
+        ->check(finite() & CLI::Range(0.0, 1e9))
         ->excludes(frames);
     app.add_flag("--report", cl.report, "Headless: print a summary of the game state at the end");
     app.add_option("--report-type", cl.reportType, "Component whose fields the report shows")

@@ -1,6 +1,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/JsonText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,20 @@ namespace talon {
 
 namespace {
 constexpr int kMaxDepth = 64;
+
+// Scene and template names become file names inside content/: plain names only.
+bool plainName(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos)
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+// Far above any scene of the game (a few hundred objects) or a single template (tens),
+// far below what a few kilobytes of templates that nest one another can expand to.
+constexpr std::size_t kMaxObjectsPerScene = 100000;
+constexpr std::size_t kMaxObjectsPerInstantiate = 10000; // also per template entry of a scene
 
 std::string defaultContentDir() {
     if (const char* env = std::getenv("TALON_CONTENT")) return env;
@@ -114,8 +129,14 @@ bool SceneManager::loadBuildList() {
         return false;
     }
     build_.clear();
-    for (auto& s : (*doc)["scenes"])
-        if (s.is_string()) build_.push_back(s.get<std::string>());
+    for (auto& s : (*doc)["scenes"]) {
+        if (s.is_string() && plainName(s.get<std::string>())) {
+            build_.push_back(s.get<std::string>());
+        } else {
+            Log::error("Build list: " + s.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                       " is not a plain scene name; left out");
+        }
+    }
     return true;
 }
 
@@ -221,7 +242,7 @@ bool SceneManager::replaceScene(const Json& doc, const std::string& name, int bu
         Log::error("Failed to load scene '" + name + "': " + file + " has no \"objects\" array");
         return false;
     }
-    Staged staged;
+    Staged staged(kMaxObjectsPerScene);
     ReadContext ctx;
     ctx.deferReferences = true;
     ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };
@@ -278,6 +299,11 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
         fatal = file + ": objects nested deeper than " + std::to_string(kMaxDepth);
         return nullptr;
     }
+    if (out.objects.size() >= out.maxObjects) {
+        fatal = file + ": more than " + std::to_string(out.maxObjects) +
+                " objects (templates that use templates expand too far)";
+        return nullptr;
+    }
     if (!j.is_object()) {
         fatal = file + ": an object entry is " + detail::jsonKind(j) + ", not an object";
         return nullptr;
@@ -303,7 +329,10 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
                 if (!p.empty() && p[0] == '@') return resolveRelative(rootHolder, p);
                 return ctx.resolve ? ctx.resolve(p) : nullptr;
             };
+            const std::size_t outerCap = out.maxObjects;
+            out.maxObjects = std::min(outerCap, out.objects.size() + kMaxObjectsPerInstantiate);
             go = buildObject(asset->root, out, parent, inner, tname + ".json", fatal, depth + 1);
+            out.maxObjects = outerCap;
             if (!go) return nullptr;
             rootHolder = go;
             inner.runDeferred();
@@ -456,8 +485,7 @@ std::shared_ptr<const TemplateAsset> SceneManager::loadTemplate(const std::strin
         if (it != templates_.end()) return it->second;
     }
     // Template names are plain names inside content/templates.
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos) {
+    if (!plainName(name)) {
         Log::error("Template name refused: '" + name + "'");
         return nullptr;
     }
@@ -535,7 +563,7 @@ GameObject* SceneManager::instantiate(const Template& t, Transform* parent) {
         root = &local;
         file = t.source->name();
     }
-    Staged staged;
+    Staged staged(kMaxObjectsPerInstantiate);
     ReadContext ctx;
     ctx.deferReferences = true;
     ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };

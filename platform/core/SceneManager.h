@@ -117,6 +117,8 @@ class SceneManager {
 
   private:
     struct Staged {
+        explicit Staged(std::size_t cap) : maxObjects(cap) {}
+        std::size_t maxObjects; // templates inside templates multiply; past this the load fails
         std::vector<std::unique_ptr<GameObject>> objects;
         std::vector<GameObject*> roots;
     };

@@ -68,7 +68,7 @@ std::string shown(const json& v) {
 
 const char* typeName(const json& v) {
     if (v.is_boolean()) return "boolean";
-    if (v.is_number_integer()) return "integer";
+    if (v.is_number_integer()) return "whole number in the range of an int";
     if (v.is_number()) return "number";
     if (v.is_string()) return "text";
     if (v.is_object()) return "object";
@@ -81,7 +81,9 @@ std::optional<json> coerce(const json& like, const json& value) {
     if (like.is_boolean()) {
         if (auto b = asBool(value)) return json(*b);
     } else if (like.is_number_integer()) {
-        if (auto i = asInteger(value)) return json(*i);
+        // Integer settings are read as int; a value past that range is refused here, where
+        // it can still be reported, rather than turning into the default later.
+        if (auto i = asInteger(value); i && *i >= INT_MIN && *i <= INT_MAX) return json(*i);
     } else if (like.is_number_float()) {
         if (auto d = asNumber(value)) return json(*d);
     } else if (like.is_null() || like.type() == value.type()) {

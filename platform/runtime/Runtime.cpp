@@ -1,8 +1,10 @@
 #include "platform/runtime/Runtime.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
@@ -60,19 +62,22 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
     log_ = std::make_shared<CaptureSink>();
     Log::addSink(log_);
+    bool logFileFailed = false;
+    std::string logFileError;
     if (!options_.logFile.empty()) {
         auto file = std::make_shared<FileSink>(options_.logFile.string());
-        if (file->ok()) {
-            sinks_.push_back(file);
-        } else {
-            sinks_.push_back(std::make_shared<StderrSink>());
-            Log::error("log: cannot open " + options_.logFile.string() + "; logging to standard error");
-        }
+        logFileFailed = !file->ok();
+        if (logFileFailed) logFileError = std::strerror(errno);
+        sinks_.push_back(logFileFailed ? std::shared_ptr<LogSink>(std::make_shared<StderrSink>()) : file);
     } else if (options_.logToStderr) {
         sinks_.push_back(std::make_shared<StderrSink>());
     }
     for (auto& s : sinks_)
         Log::addSink(s);
+    // After the sinks are in, so that the line reaches standard error, its replacement.
+    if (logFileFailed)
+        Log::error(logLine("log: cannot open ", options_.logFile.string(), " (", logFileError,
+                           "); logging to standard error"));
 
     Random::seed(options_.seed);
     Device::reset();

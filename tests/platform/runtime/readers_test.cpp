@@ -152,5 +152,56 @@ TEST(JsonText, TheDriverRefusesDeepCommandsAndOverlongLines) {
     EXPECT_LT(out.str().size(), 1000u);
 }
 
+TEST(ContentNames, BuildListNamesThatLeaveTheSceneFolderAreLeftOut) {
+    TempDir dir;
+    writeFile(dir / "build.json", R"({"scenes": ["Menu", "../outside", "a/b", "..", "", "Play"]})");
+    Engine engine;
+    engine.scenes().setContentDir(dir.path().string());
+    Log::capture().clear();
+    ASSERT_TRUE(engine.scenes().loadBuildList());
+    EXPECT_EQ(engine.scenes().buildList(), (std::vector<std::string>{"Menu", "Play"}));
+    EXPECT_EQ(Log::capture().count("is not a plain scene name"), 4u);
+}
+
+// Ten copies of the next template at each of six levels: a few hundred bytes that
+// would expand to over a million objects.
+TEST(ContentLimits, TemplatesThatMultiplyStopAtTheObjectCap) {
+    TempDir dir;
+    const int levels = 6;
+    for (int level = 0; level < levels; ++level) {
+        std::string children;
+        for (int i = 0; level + 1 < levels && i < 10; ++i)
+            children +=
+                std::string(i ? "," : "") + R"({"template": "T)" + std::to_string(level + 1) + R"("})";
+        writeFile(dir / "templates" / ("T" + std::to_string(level) + ".json"),
+                  R"({"name": "T)" + std::to_string(level) + R"(", "children": [)" + children + "]}");
+    }
+    writeFile(dir / "build.json", R"({"scenes": ["Swarm"]})");
+    writeFile(dir / "scenes" / "Swarm.json", R"({"objects": [{"template": "T0"}]})");
+    Engine engine;
+    engine.scenes().setContentDir(dir.path().string());
+    ASSERT_TRUE(engine.scenes().loadBuildList());
+
+    Log::capture().clear();
+    Template t;
+    t.asset = engine.scenes().loadTemplate("T0");
+    ASSERT_TRUE(t.asset);
+    EXPECT_EQ(engine.scenes().instantiate(t), nullptr);
+    EXPECT_TRUE(Log::capture().contains("templates that use templates expand too far"));
+
+    Log::capture().clear();
+    engine.scenes().loadScene("Swarm");
+    engine.scenes().applyPending();
+    EXPECT_NE(engine.scenes().activeSceneName(), "Swarm");
+    EXPECT_TRUE(Log::capture().contains("templates that use templates expand too far"));
+    EXPECT_TRUE(engine.findByPath("T0") == nullptr);
+
+    // Within the cap, the same templates build.
+    t.asset = engine.scenes().loadTemplate("T3");
+    GameObject* small = engine.scenes().instantiate(t);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->transform().childCount(), 10u);
+}
+
 } // namespace
 } // namespace talon::test
