@@ -49,9 +49,12 @@ const InputSystem::Edges& InputSystem::fixedEdges() const {
     return fixed_;
 }
 
-void InputSystem::applyKey(int code, bool down) {
+void InputSystem::applyKey(Origin from, int code, bool down) {
     if (!validCode(code)) return;
-    if (down) {
+    keysBy_[from].set(code, down);
+    // A key is down while any source holds it: each source's presses count on their own.
+    bool any = keysBy_[Device][code] || keysBy_[Script][code] || keysBy_[Screen][code];
+    if (any) {
         if (!keysNow_[code]) {
             keysNow_.set(code);
             frame_.keysDown.set(code);
@@ -65,8 +68,14 @@ void InputSystem::applyKey(int code, bool down) {
     }
 }
 
-void InputSystem::applyButton(const std::string& name, bool down) {
-    if (down) {
+void InputSystem::applyButton(Origin from, const std::string& name, bool down) {
+    if (down)
+        buttonsBy_[from].insert(name);
+    else
+        buttonsBy_[from].erase(name);
+    bool any =
+        buttonsBy_[Device].count(name) || buttonsBy_[Script].count(name) || buttonsBy_[Screen].count(name);
+    if (any) {
         if (buttonsNow_.insert(name).second) {
             frame_.buttonsDown.insert(name);
             fixed_.buttonsDown.insert(name);
@@ -85,20 +94,23 @@ void InputSystem::sampleInput() {
     buttonsHeld_ = buttonsNow_;
     report_ = InputReport{};
     if (source_) source_->poll(report_);
+    Origin own = sourceAs<ScriptedInputSource>() ? Script : Device;
+    for (const auto& k : report_.keys)
+        applyKey(own, k.code, k.down);
+    for (const auto& b : report_.buttons)
+        applyButton(own, b.name, b.down);
     if (overlay_) {
         InputReport extra;
         overlay_->poll(extra);
-        report_.keys.insert(report_.keys.end(), extra.keys.begin(), extra.keys.end());
-        report_.buttons.insert(report_.buttons.end(), extra.buttons.begin(), extra.buttons.end());
+        for (const auto& k : extra.keys)
+            applyKey(Script, k.code, k.down);
+        for (const auto& b : extra.buttons)
+            applyButton(Script, b.name, b.down);
         // Later entries win, so a scripted axis overrides the device's.
         report_.axes.insert(report_.axes.end(), extra.axes.begin(), extra.axes.end());
         if (!extra.touches.empty()) report_.pointer = extra.pointer;
         report_.touches.insert(report_.touches.end(), extra.touches.begin(), extra.touches.end());
     }
-    for (const auto& k : report_.keys)
-        applyKey(k.code, k.down);
-    for (const auto& b : report_.buttons)
-        applyButton(b.name, b.down);
     axes_.clear();
     for (const auto& [name, value] : report_.axes)
         axes_[name] = InputMap::isLookAxis(name) ? value : std::clamp(value, -1.0f, 1.0f);
@@ -169,22 +181,22 @@ void InputSystem::applyTouchControls() {
         }
     }
     for (int k : keys)
-        if (!controlKeys_.count(k)) applyKey(k, true);
+        if (!controlKeys_.count(k)) applyKey(Screen, k, true);
     for (int k : controlKeys_)
-        if (!keys.count(k)) applyKey(k, false);
+        if (!keys.count(k)) applyKey(Screen, k, false);
     for (int k : tappedKeys)
-        if (!keys.count(k) && !controlKeys_.count(k) && !keysNow_[k]) {
-            applyKey(k, true);
-            applyKey(k, false);
+        if (!keys.count(k) && !controlKeys_.count(k)) {
+            applyKey(Screen, k, true);
+            applyKey(Screen, k, false);
         }
     for (const auto& b : buttons)
-        if (!controlButtons_.count(b)) applyButton(b, true);
+        if (!controlButtons_.count(b)) applyButton(Screen, b, true);
     for (const auto& b : controlButtons_)
-        if (!buttons.count(b)) applyButton(b, false);
+        if (!buttons.count(b)) applyButton(Screen, b, false);
     for (const auto& b : tappedButtons)
-        if (!buttons.count(b) && !controlButtons_.count(b) && !buttonsNow_.count(b)) {
-            applyButton(b, true);
-            applyButton(b, false);
+        if (!buttons.count(b) && !controlButtons_.count(b)) {
+            applyButton(Screen, b, true);
+            applyButton(Screen, b, false);
         }
     controlKeys_ = keys;
     controlButtons_ = buttons;

@@ -69,8 +69,10 @@ class InputSystem : public EngineSystem {
             buttonsUp.clear();
         }
     };
-    void applyKey(int code, bool down);
-    void applyButton(const std::string& name, bool down);
+    // Who holds a key or button: the device source, the scripted one, the on-screen controls.
+    enum Origin { Device, Script, Screen, OriginCount };
+    void applyKey(Origin from, int code, bool down);
+    void applyButton(Origin from, const std::string& name, bool down);
     void applyTouchControls();
     bool inFixedStep() const;
     // The edges a physics step reads: they stay until the step that saw them is over.
@@ -81,6 +83,8 @@ class InputSystem : public EngineSystem {
     InputReport report_;
     std::bitset<KeyCode::MaxCode> keysNow_;  // down at the end of the report
     std::bitset<KeyCode::MaxCode> keysHeld_; // down at some moment of this frame
+    std::bitset<KeyCode::MaxCode> keysBy_[OriginCount];
+    std::set<std::string, std::less<>> buttonsBy_[OriginCount];
     std::set<std::string, std::less<>> buttonsNow_, buttonsHeld_;
     Edges frame_; // this frame's edges, for frame callbacks
     // Edges not yet seen by a physics step. mutable: a query in a later step drops

@@ -68,9 +68,16 @@ void ScriptedInputSource::touch(glm::vec2 pixel, TouchPhase phase, int fingerId)
     Touch t;
     t.fingerId = fingerId;
     t.position = pixel;
-    t.deltaPosition = phase == TouchPhase::Began ? glm::vec2(0.0f) : pixel - pointer_;
+    // Each finger moves from where that finger was last, not from another finger.
+    auto last = fingers_.find(fingerId);
+    bool follows = phase != TouchPhase::Began && last != fingers_.end();
+    t.deltaPosition = follows ? pixel - last->second : glm::vec2(0.0f);
     t.phase = phase;
     frame(0).touches.push_back(t);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled)
+        fingers_.erase(fingerId);
+    else
+        fingers_[fingerId] = pixel;
     pointer_ = pixel;
 }
 

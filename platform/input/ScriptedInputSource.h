@@ -47,6 +47,7 @@ class ScriptedInputSource : public InputSource {
     std::deque<InputReport> pending_; // [0] is the next frame
     std::map<std::string, float, std::less<>> axes_;
     glm::vec2 pointer_{0.0f};
+    std::map<int, glm::vec2> fingers_; // where each finger down was last reported
 };
 
 } // namespace talon

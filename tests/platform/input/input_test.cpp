@@ -250,6 +250,56 @@ TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
     EXPECT_FALSE(probe.keyFrames.back().held);
 }
 
+TEST_F(InputTest, EachSourceHoldsItsOwnPressesAndFingersMoveOnTheirOwn) {
+    input.setTouchControls(true);
+    Screen::setSize(1280, 720);
+    const glm::vec2 climb(0.85f * 1280, 0.30f * 720);
+    ASSERT_EQ(InputMap::controlAt(climb, {1280, 720})->code, KeyCode::U);
+    probe.code = KeyCode::U;
+    struct Case {
+        const char* name;
+        bool keyboardFirst; // which one lets go first is the other one
+    };
+    for (Case c : {Case{"keyboard held, on-screen key lifted", true},
+                   Case{"on-screen held, keyboard lifted", false}}) {
+        SCOPED_TRACE(c.name);
+        probe.keyFrames.clear();
+        script.keyDown(KeyCode::U);
+        script.touch(climb, TouchPhase::Began, 7);
+        frames(2);
+        if (c.keyboardFirst)
+            script.touch(climb, TouchPhase::Ended, 7);
+        else
+            script.keyUp(KeyCode::U);
+        frames(3);
+        // One press, held throughout: the other source still holds the key.
+        EXPECT_EQ(probe.keyFrames, (std::vector<Seen>{pressed, held, held, held, held}));
+        if (c.keyboardFirst)
+            script.keyUp(KeyCode::U);
+        else
+            script.touch(climb, TouchPhase::Ended, 7);
+        frames(2);
+        EXPECT_EQ(probe.keyFrames[5], released);
+        EXPECT_EQ(probe.keyFrames[6], none);
+    }
+
+    // Two fingers on the look pad, far apart: each drag counts from its own last point.
+    const glm::vec2 a(0.40f * 1280, 0.30f * 720), b(0.70f * 1280, 0.60f * 720);
+    script.touch(a, TouchPhase::Began, 1);
+    script.touch(b, TouchPhase::Began, 2);
+    frames(1);
+    script.touch(a + glm::vec2(10, 0), TouchPhase::Moved, 1);
+    script.touch(b, TouchPhase::Stationary, 2);
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 10 * InputMap::lookScale);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), 0.0f);
+    script.touch(a + glm::vec2(10, 0), TouchPhase::Stationary, 1);
+    script.touch(b + glm::vec2(0, -20), TouchPhase::Moved, 2);
+    frames(1);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 0.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), 20 * InputMap::lookScale);
+}
+
 TEST(InputMapTest, HostKeysMapToGameCodes) {
     const std::pair<const char*, int> cases[] = {
         {"E", KeyCode::E},
