@@ -23,6 +23,19 @@ float lerp(float a, float b, float t) {
 
 const glm::vec3 worldUp{0.0f, 1.0f, 0.0f};
 
+// The airborne clips a take-off settles into: hovering, or flying on with the stick
+// forward, alone or carrying. Carrying has clips of its own, and a take-off whose end
+// never played plain "Hover" would keep soaring and never land.
+bool endsTakeOff(const std::string& clip) {
+    return clip == "Hover" || clip == "Fly" || clip == "CarryHover" || clip == "CarryFly";
+}
+
+// Actions the keys fire. One pressed in the air that only the ground plays (sitting,
+// say, which the descend key also fires) would otherwise wait and play on touchdown.
+// "Down" and "Rebirth" stay: they also carry the bird's death and revival.
+constexpr const char* kActionTriggers[] = {"Attack",  "Attack2",  "JumpLeftFoot", "Hit",  "SitDown",
+                                           "StandUp", "Grooming", "Grooming2",    "Call", "Eat"};
+
 } // namespace
 
 void FlightController::start() {
@@ -35,7 +48,7 @@ void FlightController::update() {
     Move();
     if (baldEagleAnimator) {
         std::string clip = baldEagleAnimator->currentClipName();
-        if (clip == "Hover" && soaring) {
+        if (soaring && endsTakeOff(clip)) {
             soaring = false;
             setBool("IsSoaring", false);
             setRootMotion(false);
@@ -67,22 +80,24 @@ void FlightController::Move() {
     bool gate = (forwardAcceleration < 0.0f || upDown < 0.0f) ? downFly : upFly;
     Transform& t = transform();
     glm::vec3 velocity = t.forward() * forwardSpeed;
-    if (gate) velocity += t.up() * (upDown * 3.0f);
+    if (gate) velocity += t.up() * (upDown * climbSpeed);
     if (baldEagleRigid) baldEagleRigid->setVelocity(velocity);
 
-    t.rotateAround(t.position(), worldUp, dt * yawVelocity * 100.0f);
+    t.rotateAround(t.position(), worldUp, dt * yawVelocity * turnSpeed);
 
     forwardSpeed = lerp(forwardSpeed, std::max(meanForwardSpeed, forwardSpeed), dt * speedDumpingTime);
-    forwardSpeed = std::clamp(forwardSpeed + forwardAcceleration * dt, 0.0f, maxForwardSpeed);
+    forwardSpeed = std::clamp(forwardSpeed + forwardAcceleration * acceleration * dt, 0.0f, maxForwardSpeed);
     upDown = lerp(upDown, 0.0f, 3.0f * dt);
 }
 
 void FlightController::GroundedCheck() {
     Transform& self = transform();
     glm::vec3 origin = self.position() + worldUp * groundedCheckOffset;
-    // The bird's own colliders (and whatever it carries) are not ground.
+    // The bird's own colliders (and whatever it carries) are not ground, nor are trigger
+    // volumes: the bird would land in mid-air over an ally or a drop point.
     bool hit = false;
-    for (const RaycastHit& h : Physics::RaycastAll(origin, -worldUp, groundCheckDistance)) {
+    for (const RaycastHit& h : Physics::RaycastAll(origin, -worldUp, groundCheckDistance,
+                                                   Layers::DefaultRaycastMask, TriggerQuery::Ignore)) {
         Transform* ht = h.transform();
         if (ht && ht->isChildOf(self)) continue;
         hit = true;
@@ -114,6 +129,7 @@ void FlightController::GroundedCheck() {
 }
 
 void FlightController::Landing() {
+    clearActionTriggers();
     setBool("Landing", true);
     setRootMotion(true);
     setGravity(true);
@@ -122,6 +138,7 @@ void FlightController::Landing() {
 
 void FlightController::Soar() {
     if (!isGrounded) return;
+    clearActionTriggers();
     setBool("Landing", false);
     setBool("IsSoaring", true);
     setGravity(false);
@@ -193,6 +210,11 @@ void FlightController::setRootMotion(bool on) {
 void FlightController::setGravity(bool on) {
     if (baldEagleRigid) baldEagleRigid->useGravity = on;
 }
+void FlightController::clearActionTriggers() {
+    if (!baldEagleAnimator) return;
+    for (const char* t : kActionTriggers)
+        baldEagleAnimator->ResetTrigger(t);
+}
 
 TALON_REGISTER(FlightController) {
     using F = FlightController;
@@ -216,6 +238,9 @@ TALON_REGISTER(FlightController) {
     r.staticField("ins", &F::ins);
     r.field("upFly", &F::upFly);
     r.field("downFly", &F::downFly);
+    r.field("turnSpeed", &F::turnSpeed);
+    r.field("climbSpeed", &F::climbSpeed);
+    r.field("acceleration", &F::acceleration);
     r.method("Move", &F::Move);
     r.method("GroundedCheck", &F::GroundedCheck);
     r.method("Landing", &F::Landing);

@@ -34,6 +34,10 @@ class FlightController : public Behaviour {
     static Ref<FlightController> ins;
     bool upFly = false;
     bool downFly = false;
+    // Handling, for the scene to tune; the defaults fly as the bird always has.
+    float turnSpeed = 100.0f;  // degrees per second per unit of yawVelocity
+    float climbSpeed = 3.0f;   // metres per second per unit of upDown while climbing or descending
+    float acceleration = 1.0f; // change of forwardSpeed per second per unit of forward input
 
     void start() override;
     void update() override;
@@ -65,6 +69,7 @@ class FlightController : public Behaviour {
     void setFloat(const char* name, float value);
     void setRootMotion(bool on);
     void setGravity(bool on);
+    void clearActionTriggers();
 };
 
 } // namespace talon

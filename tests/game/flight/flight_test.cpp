@@ -170,8 +170,6 @@ TEST_F(FlightTest, TakeOffUnderAGroundRayThatAlwaysHits) {
 }
 
 TEST_F(FlightTest, JumpTakesOffFromEveryRestingPose) {
-    // The descend key also fires "SitDown", so a bird that descended to land sits down
-    // after the landing; a take-off must still play from there.
     struct Case {
         const char* name;
         std::function<void()> setUp;
@@ -191,13 +189,11 @@ TEST_F(FlightTest, JumpTakesOffFromEveryRestingPose) {
              fc().SitDown();
              ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Sit"; }, 300), 0);
          }},
-        {"sat down after a descent",
+        {"lying down",
          [&] {
-             flyAt(8.0f);
-             script().keyDown(KeyCode::N);
-             ASSERT_GT(stepUntil([&] { return fc().isGrounded; }, 600), 0);
-             script().keyUp(KeyCode::N);
-             ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Sit"; }, 300), 0);
+             standOnGround();
+             script().keyTap(KeyCode::K);
+             ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Lying"; }, 300), 0);
          }},
     };
     for (const Case& c : cases) {
@@ -237,6 +233,73 @@ TEST_F(FlightTest, DescendingToTheGroundLands) {
     script().buttonTap("Jump");
     rt.step(1);
     EXPECT_TRUE(fc().soaring);
+}
+
+TEST_F(FlightTest, ADescentLandingLeavesTheBirdOnItsFeetAndGently) {
+    // The descend key also fires "SitDown"; pressed in the air, it must not make the
+    // bird sit down when it touches the ground.
+    flyAt(8.0f);
+    script().keyDown(KeyCode::N);
+    ASSERT_GT(stepUntil([&] { return !fc().isFlying; }, 600), 0);
+    script().keyUp(KeyCode::N);
+    float impact = 0.0f; // the fastest fall in the last metre above the ground
+    std::vector<std::string> states;
+    int frames = stepUntil(
+        [&] {
+            if (pos().y < 1.3f) impact = std::max(impact, -body().velocity().y);
+            std::string st = anim().currentStateName();
+            if (states.empty() || states.back() != st) states.push_back(st);
+            return st == "Grounded" && body().velocity().y > -0.05f;
+        },
+        300);
+    ASSERT_GT(frames, 0);
+    rt.step(60);
+    EXPECT_EQ(anim().currentStateName(), "Grounded");
+    EXPECT_EQ(std::count(states.begin(), states.end(), "SitDown"), 0);
+    // It glides down instead of dropping the height of the ray onto the ground.
+    EXPECT_LT(impact, 5.0f);
+    // The stick walks it at once.
+    float z = pos().z;
+    script().setAxis("Vertical", 1.0f);
+    rt.step(60);
+    EXPECT_EQ(anim().currentStateName(), "Walk");
+    EXPECT_GT(pos().z, z + 0.5f);
+    script().setAxis("Vertical", 0.0f);
+}
+
+TEST_F(FlightTest, LevelFlightAfterTakeOffClearsGroundThatRises) {
+    // Flat ground, then 2 m higher ground for 300 m ahead.
+    load({groundBox(), Json::parse(R"({"name": "Rise", "position": [0, 1, 180],
+                          "components": [{"type": "BoxCollider", "size": [60, 2, 300]}]})"),
+          birdAt({0, 0.3f, 0})});
+    rt.step(30);
+    script().buttonTap("Jump");
+    ASSERT_GT(stepUntil([&] { return fc().isFlying && !fc().soaring; }, 600), 0);
+    script().setAxis("Vertical", 1.0f);
+    ASSERT_GT(stepUntil([&] { return pos().z > 250.0f || !fc().isFlying; }, 60 * 120), 0);
+    EXPECT_TRUE(fc().isFlying) << "landed at z " << pos().z;
+    EXPECT_FALSE(fc().isGrounded);
+    script().setAxis("Vertical", 0.0f);
+}
+
+TEST_F(FlightTest, TriggerVolumesAreNotGround) {
+    // An ally's touch volume reaches up under a bird flying with no ground below.
+    Json ally = Json::parse(R"({"name": "Ally", "tag": "Ally", "position": [0, 0, 0],
+                                "components": [{"type": "BoxCollider", "size": [6, 6, 6], "isTrigger": true}]})");
+    load({ally, birdAt({0, 4, 0})});
+    rt.step(1);
+    fc().isFlying = true;
+    fc().isGrounded = false;
+    body().useGravity = false;
+    anim().applyRootMotion = false;
+    anim().Play("Hover");
+    int landedFrames = 0;
+    for (int i = 0; i < 60; ++i) {
+        rt.step(1);
+        landedFrames += !fc().isFlying || fc().isGrounded || anim().GetBool("Landing");
+    }
+    EXPECT_EQ(landedFrames, 0);
+    EXPECT_NEAR(pos().y, 4.0f, 0.05f);
 }
 
 TEST_F(FlightTest, CarryingBirdDoesNotLandOverLowGround) {
@@ -285,9 +348,73 @@ TEST_F(FlightTest, CarryingBirdHandedBackLowFliesOn) {
         float z = pos().z;
         rt.step(60);
         EXPECT_GT(pos().z, z + 0.3f); // steerable again, at its flight speed
-        EXPECT_NEAR(body().velocity().z, fc().forwardSpeed, 0.05f);
+        // The body flies at the speed of the frame before (it changes after the velocity is set).
+        EXPECT_NEAR(body().velocity().z, fc().forwardSpeed, fc().acceleration * dt() + 0.02f);
         EXPECT_NEAR(pos().y, height, 0.05f);
         script().setAxis("Vertical", 0.0f);
+    }
+}
+
+TEST_F(FlightTest, AfterACarrySteeringReturnsAndTheBirdCanLand) {
+    // A pick-up or a drop hands the bird back as the interaction code does: both
+    // components off for a while, then on with neither flying nor grounded set.
+    auto handBack = [&](bool picked) {
+        fc().Picked = picked;
+        anim().SetBool("Picked", picked);
+        fc().setEnabled(false);
+        input().setEnabled(false);
+        rt.step(10);
+        fc().setEnabled(true);
+        input().setEnabled(true);
+        fc().isGrounded = false;
+        fc().isFlying = false;
+    };
+    struct Case {
+        const char* name;
+        float vertical; // stick held through the carry and after it
+        float dropHeight;
+    };
+    const Case cases[] = {
+        {"dropped high, stick forward", 1.0f, 20.0f},
+        {"dropped high, stick released", 0.0f, 20.0f},
+        {"dropped low", 0.0f, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flyAt(20.0f);
+        script().setAxis("Vertical", c.vertical);
+        handBack(true);
+        rt.step(30);
+        EXPECT_TRUE(fc().isFlying);
+        EXPECT_FALSE(fc().soaring) << "still taking off in " << anim().currentClipName();
+        // Carrying, it goes down to the drop height without landing.
+        script().keyDown(KeyCode::N);
+        ASSERT_GT(stepUntil([&] { return pos().y <= c.dropHeight; }, 1200), 0);
+        script().keyUp(KeyCode::N);
+        EXPECT_TRUE(fc().isFlying);
+        handBack(false);
+        rt.step(5);
+        if (c.dropHeight < fc().groundCheckDistance - fc().groundedCheckOffset) {
+            // Low: it lands, and the stick walks it.
+            ASSERT_GT(stepUntil([&] { return anim().currentStateName() == "Grounded"; }, 300), 0);
+            float z = pos().z;
+            script().setAxis("Vertical", 1.0f);
+            rt.step(60);
+            EXPECT_GT(pos().z, z + 0.5f);
+        } else {
+            // High: it steers, and descending lands it.
+            EXPECT_TRUE(fc().isFlying);
+            float yaw = bird->transform().eulerAngles().y;
+            script().setAxis("Horizontal", 1.0f);
+            rt.step(30);
+            script().setAxis("Horizontal", 0.0f);
+            EXPECT_GT(std::abs(bird->transform().eulerAngles().y - yaw), 5.0f);
+            script().keyDown(KeyCode::N);
+            EXPECT_GT(stepUntil([&] { return fc().isGrounded && !fc().isFlying; }, 1200), 0);
+            script().keyUp(KeyCode::N);
+        }
+        script().setAxis("Vertical", 0.0f);
+        rt.step(1);
     }
 }
 
@@ -325,8 +452,8 @@ TEST_F(FlightTest, ForwardInputAcceleratesUpToTheMaximumAndBrakingStopsAtZero) {
     ASSERT_GT(stepUntil([&] { return fc().forwardAcceleration == 1.0f; }, 5), 0);
     float before = fc().forwardSpeed;
     rt.step(1);
-    EXPECT_NEAR(fc().forwardSpeed - before, dt(), 1e-3f);
-    rt.stepSeconds(3.0);
+    EXPECT_NEAR(fc().forwardSpeed - before, fc().acceleration * dt(), 1e-3f);
+    rt.stepSeconds(fc().maxForwardSpeed / fc().acceleration + 0.5);
     EXPECT_FLOAT_EQ(fc().forwardSpeed, fc().maxForwardSpeed);
     // The body moves along the bird's forward axis at that speed, level.
     glm::vec3 v = body().velocity();
@@ -334,8 +461,10 @@ TEST_F(FlightTest, ForwardInputAcceleratesUpToTheMaximumAndBrakingStopsAtZero) {
     EXPECT_NEAR(v.y, 0.0f, 1e-4f);
     EXPECT_FLOAT_EQ(anim().GetFloat("Forward"), 1.0f);
 
+    // Holding back brakes to a hover (the pull up to cruising is weaker than the brake).
     script().setAxis("Vertical", -1.0f);
-    rt.stepSeconds(4.0);
+    ASSERT_GT(stepUntil([&] { return fc().forwardSpeed == 0.0f; }, 60 * 20), 0);
+    rt.step(30);
     EXPECT_FLOAT_EQ(fc().forwardSpeed, 0.0f); // never flies backwards
     EXPECT_NEAR(body().velocity().z, 0.0f, 1e-4f);
 }
@@ -449,15 +578,16 @@ TEST_F(FlightTest, ReleasingTheClimbKeyStopsRisingAtOnce) {
 TEST_F(FlightTest, HorizontalAxisTurnsAboutTheVerticalAndKeepsTheBirdLevel) {
     flyAt(30.0f, false);
     fc().forwardSpeed = 0.0f;
+    fc().meanForwardSpeed = 0.0f; // no cruising speed to pull it along
     glm::vec3 start = pos();
     script().setAxis("Horizontal", 1.0f);
     rt.step(2);
     EXPECT_FLOAT_EQ(fc().yawVelocity, 0.25f);
     EXPECT_FLOAT_EQ(anim().GetFloat("Turn"), 0.25f);
     float yaw0 = bird->transform().eulerAngles().y;
-    rt.step(60); // one second at 0.25 x 100 degrees per second
+    rt.step(60); // one second at 0.25 x turnSpeed degrees per second
     glm::vec3 e = bird->transform().eulerAngles();
-    EXPECT_NEAR(e.y - yaw0, 25.0f, 0.5f);
+    EXPECT_NEAR(e.y - yaw0, 0.25f * fc().turnSpeed, 0.5f);
     EXPECT_NEAR(e.x, 0.0f, 1e-3f);
     EXPECT_NEAR(e.z, 0.0f, 1e-3f);
     // It turns in place about its own position, and flies off along its new heading.
