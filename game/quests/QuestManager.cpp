@@ -1,8 +1,8 @@
 #include "game/quests/QuestManager.h"
 
+#include "game/ads/FbAnalytics.h"
 #include "game/combat/PlayerHealth.h"
 #include "game/combat/PlayerSpecialAttack.h"
-#include "game/quests/LevelAnalytics.h"
 #include "game/quests/SavedState.h"
 #include "game/world/GamePlay.h"
 #include "platform/anim/Animator.h"
@@ -294,7 +294,7 @@ void QuestManager::QuestCompleted() {
         Input::setCursorLocked(false);
         setInteractable(nextLevelBtn, true);
     }
-    if (LevelAnalytics::live) LevelAnalytics::live->LogLevelSuccess(levelName(currentQuest), currentScore);
+    if (FbAnalytics::f_base) FbAnalytics::f_base->LogLevelSuccess(levelName(currentQuest), currentScore);
 }
 
 void QuestManager::NextQuest() {
@@ -313,7 +313,7 @@ void QuestManager::QuestFail() {
     setInteractable(pauseBtn, false);
     show(GameBtns, false);
     showAttackButton(false);
-    if (LevelAnalytics::live) LevelAnalytics::live->LogLevelFail(levelName(currentQuest), currentScore);
+    if (FbAnalytics::f_base) FbAnalytics::f_base->LogLevelFail(levelName(currentQuest), currentScore);
     setMap(false);
     startRoutine(stay());
 }

@@ -84,8 +84,8 @@ WebClient::~WebClient() {
     currentClient.compare_exchange_strong(self, nullptr);
 }
 
-std::shared_ptr<WebRequest> WebClient::getText(std::string url, WebCallback onDone) {
-    return submit(std::move(url), WebRequestKind::Text, std::move(onDone));
+std::shared_ptr<WebRequest> WebClient::getText(std::string url, WebCallback onDone, std::size_t maxBytes) {
+    return submit(std::move(url), WebRequestKind::Text, std::move(onDone), maxBytes);
 }
 
 std::shared_ptr<WebRequest> WebClient::getImage(std::string url, WebCallback onDone) {
@@ -103,8 +103,10 @@ void WebClient::apply(Outcome& outcome) {
     r.state_ = r.error_.empty() ? WebRequestState::Done : WebRequestState::Error;
 }
 
-std::shared_ptr<WebRequest> WebClient::submit(std::string url, WebRequestKind kind, WebCallback onDone) {
+std::shared_ptr<WebRequest> WebClient::submit(std::string url, WebRequestKind kind, WebCallback onDone,
+                                              std::size_t maxBytes) {
     auto request = std::make_shared<WebRequest>();
+    request->maxBytes_ = maxBytes;
     request->url_ = std::move(url);
     request->kind_ = kind;
     request->callback_ = std::move(onDone);
@@ -172,7 +174,8 @@ void WebClient::startTransfer(void* multiHandle, std::shared_ptr<WebRequest> req
     t->url = request->url_;
     t->kind = request->kind_;
     t->request = std::move(request);
-    t->cap = options_.maxBodyBytes;
+    t->cap = t->request->maxBytes_ ? std::min(t->request->maxBytes_, options_.maxBodyBytes)
+                                   : options_.maxBodyBytes;
     t->easy = curl_easy_init();
     if (!t->easy) {
         Outcome outcome;
@@ -197,7 +200,7 @@ void WebClient::startTransfer(void* multiHandle, std::shared_ptr<WebRequest> req
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Refuses early when the server announces a larger body; onBody catches the rest.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
@@ -226,7 +229,7 @@ WebClient::Outcome WebClient::finishTransfer(Transfer& t, int code) {
     outcome.status = status;
     const auto result = static_cast<CURLcode>(code);
     if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        outcome.error = "too large (limit " + std::to_string(options_.maxBodyBytes) + " bytes)";
+        outcome.error = "too large (limit " + std::to_string(t.cap) + " bytes)";
     } else if (result != CURLE_OK) {
         outcome.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(result));
     } else if (status >= 400) {

@@ -58,6 +58,7 @@ class WebRequest {
     std::optional<Image> image_;
     std::string imageError_;
     WebCallback callback_;
+    std::size_t maxBytes_ = 0;
 };
 
 struct WebClientOptions {
@@ -81,7 +82,8 @@ class WebClient {
     WebClient& operator=(const WebClient&) = delete;
 
     // Plain GETs. Never completes synchronously: the result arrives in a later pump().
-    std::shared_ptr<WebRequest> getText(std::string url, WebCallback onDone = {});
+    // maxBytes (0: the client's limit) caps this request's body below the client's limit.
+    std::shared_ptr<WebRequest> getText(std::string url, WebCallback onDone = {}, std::size_t maxBytes = 0);
     // The body is decoded on the worker, so the frame loop gets a ready Image.
     std::shared_ptr<WebRequest> getImage(std::string url, WebCallback onDone = {});
 
@@ -111,7 +113,8 @@ class WebClient {
     };
     struct Transfer;
 
-    std::shared_ptr<WebRequest> submit(std::string url, WebRequestKind kind, WebCallback onDone);
+    std::shared_ptr<WebRequest> submit(std::string url, WebRequestKind kind, WebCallback onDone,
+                                       std::size_t maxBytes = 0);
     void run();
     void startTransfer(void* multi, std::shared_ptr<WebRequest> request,
                        std::vector<std::unique_ptr<Transfer>>& active);

@@ -617,11 +617,6 @@ Json cmdOpened(Driver&, const Json&) {
     return {{"urls", Device::openedUrls()}};
 }
 
-// The analytics stand-in replaces this with its recorder's events.
-Json cmdAnalytics(Driver&, const Json&) {
-    return {{"events", Json::array()}};
-}
-
 Json cmdClick(Driver& d, const Json& c) {
     GameObject& go = d.target(c);
     auto* button = go.getComponent<ui::Button>();
@@ -723,7 +718,6 @@ std::map<std::string, Driver::Handler, std::less<>>& Driver::commands() {
         {"load", cmdLoad},
         {"log", cmdLog},
         {"opened", cmdOpened},
-        {"analytics", cmdAnalytics},
         {"click", cmdClick},
         {"key", cmdKey},
         {"button", cmdButton},

@@ -16,6 +16,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/net/WebClient.h"
 #include "platform/render/UiPointer.h"
+#include "platform/sdk/AdNetworks.h"
+#include "platform/sdk/AnalyticsSdk.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 
@@ -30,9 +32,13 @@ Runtime* currentRuntime = nullptr;
 // disk in one transaction at its end.
 class ServicesSystem : public EngineSystem {
   public:
-    ServicesSystem(WebClient& web, PreferenceStore& prefs, bool deterministic)
-        : web_(web), prefs_(prefs), deterministic_(deterministic) {}
+    ServicesSystem(WebClient& web, PreferenceStore& prefs, AdNetworks& ads, AnalyticsSdk& analytics,
+                   bool deterministic)
+        : web_(web), prefs_(prefs), ads_(ads), analytics_(analytics), deterministic_(deterministic) {}
     void sampleInput() override {
+        // SDK callbacks reach the game here, on the frame loop, before any behaviour runs.
+        ads_.pump(Engine::current().time().unscaledTime);
+        analytics_.pump();
         web_.pump();
         // Replays need every download taken up in the frame after its request, however
         // long the transfer took; the client's own time-outs bound the wait.
@@ -44,6 +50,8 @@ class ServicesSystem : public EngineSystem {
   private:
     WebClient& web_;
     PreferenceStore& prefs_;
+    AdNetworks& ads_;
+    AnalyticsSdk& analytics_;
     bool deterministic_;
 };
 
@@ -109,11 +117,20 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     CurrencyStore::setCurrent(currency_.get());
     web_ = std::make_unique<WebClient>();
     WebClient::setCurrent(web_.get());
+    ads_ = std::make_unique<AdNetworks>(settings_.values().value("adNetworks", nlohmann::json()),
+                                        options_.seed, options_.headless);
+    AdNetworks::setCurrent(ads_.get());
+    auto status = AnalyticsSdk::parseStatus(settings_.getString("analyticsStatus", "Available"));
+    if (!status) Log::warning("settings: analyticsStatus names no dependency status; using Available");
+    analytics_ =
+        std::make_unique<AnalyticsSdk>(dataFolder_.get(), status.value_or(DependencyStatus::Available));
+    AnalyticsSdk::setCurrent(analytics_.get());
 
     engine_ = std::make_unique<Engine>();
     if (!options_.contentDir.empty()) engine_->scenes().setContentDir(options_.contentDir.string());
     engine_->scenes().setDeterministicLoads(options_.deterministicLoads);
-    engine_->setSystem(std::make_unique<ServicesSystem>(*web_, *prefs_, options_.deterministicLoads));
+    engine_->setSystem(
+        std::make_unique<ServicesSystem>(*web_, *prefs_, *ads_, *analytics_, options_.deterministicLoads));
     Screen::setSize(options_.screenWidth, options_.screenHeight);
     input_ = &engine_->system<InputSystem>();
     input_->scripted();
@@ -127,6 +144,10 @@ Runtime::~Runtime() {
     // Components may still write prefs or coins while they are removed.
     engine_.reset();
     prefs_->flush();
+    AnalyticsSdk::setCurrent(nullptr);
+    analytics_.reset();
+    AdNetworks::setCurrent(nullptr);
+    ads_.reset();
     WebClient::setCurrent(nullptr);
     web_.reset();
     CurrencyStore::setCurrent(nullptr);

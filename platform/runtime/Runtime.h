@@ -1,7 +1,7 @@
 // One complete game session without a window: the engine, the seeded random source,
 // settings, the data folder, preference and currency stores, the web client, the
-// device and the input layer, wired into the frame loop. The app, the driver and the
-// game's tests all run the game through it:
+// device, the stand-in ad networks and analytics SDK, and the input layer, wired into the frame loop. The
+// app, the driver and the game's tests all run the game through it:
 //
 //   Runtime rt(RuntimeOptions::forTests());
 //   rt.start("GamePlay");
@@ -26,6 +26,8 @@ class CurrencyStore;
 class WebClient;
 class InputSystem;
 class ScriptedInputSource;
+class AdNetworks;
+class AnalyticsSdk;
 
 struct RuntimeOptions {
     // Holds build.json, scenes/, templates/ and settings.json; empty: the build's content.
@@ -90,6 +92,9 @@ class Runtime {
     PreferenceStore& prefs() { return *prefs_; }
     CurrencyStore& currency() { return *currency_; }
     WebClient& web() { return *web_; }
+    // The stand-in ad networks and analytics SDK of this run.
+    AdNetworks& ads() { return *ads_; }
+    AnalyticsSdk& analytics() { return *analytics_; }
     InputSystem& input() { return *input_; }
     // The source input comes from in headless runs; the desktop replaces it with its own.
     ScriptedInputSource& scriptedInput();
@@ -114,6 +119,8 @@ class Runtime {
     std::unique_ptr<PreferenceStore> prefs_;
     std::unique_ptr<CurrencyStore> currency_;
     std::unique_ptr<WebClient> web_;
+    std::unique_ptr<AdNetworks> ads_;
+    std::unique_ptr<AnalyticsSdk> analytics_;
     std::unique_ptr<Engine> engine_;
     InputSystem* input_ = nullptr; // owned by the engine
     Runtime* previous_ = nullptr;

@@ -7,8 +7,8 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include "game/ads/FbAnalytics.h"
 #include "game/combat/PlayerHealth.h"
-#include "game/quests/LevelAnalytics.h"
 #include "game/quests/SavedState.h"
 #include "game/world/GamePlay.h"
 #include "platform/core/Engine.h"
@@ -27,16 +27,15 @@
 namespace talon::test {
 namespace {
 
-// Records what the quest manager reports, in place of the analytics wrapper.
-class FakeAnalytics : public LevelAnalytics {
-    TALON_COMPONENT(FakeAnalytics)
-  public:
-    std::vector<std::pair<std::string, int>> successes, failures;
-    void LogLevelSuccess(const std::string& level, int score) override {
-        successes.emplace_back(level, score);
-    }
-    void LogLevelFail(const std::string& level, int score) override { failures.emplace_back(level, score); }
-};
+// What the quest manager reported through the analytics wrapper: (level, score) of
+// the events of one name the analytics SDK recorded.
+std::vector<std::pair<std::string, int>> reported(Runtime& rt, const std::string& event) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const AnalyticsEvent& e : rt.analytics().events())
+        if (e.name == event)
+            out.emplace_back(e.params["level_name"].get<std::string>(), e.params["Score"].get<int>());
+    return out;
+}
 
 // One run of the fixture scene.
 struct Play {
@@ -293,8 +292,7 @@ TEST(QuestManagerProgress, AKillAfterTheFailurePanelBringsNoSuccess) {
     QuestContent content({.requirements = {{0, 1, 0, 0}}});
     Play p(content);
     p.confirm();
-    FakeAnalytics& fa = p.rt->engine().createObject("Analytics").addComponent<FakeAnalytics>();
-    LevelAnalytics::live = &fa;
+    FbAnalytics::f_base = &p.rt->engine().createObject("Analytics").addComponent<FbAnalytics>();
     QuestManager& qm = p.qm();
     InstanceId first = qm.instanceId();
     qm.QuestFail();
@@ -303,8 +301,9 @@ TEST(QuestManagerProgress, AKillAfterTheFailurePanelBringsNoSuccess) {
     EXPECT_FALSE(p.active("Canvas/AttackBtn"));
     EXPECT_FALSE(p.mapShown());
     EXPECT_FALSE(p.obj("Canvas/GameBtns/PauseBtn").getComponent<ui::Button>()->interactable);
-    ASSERT_EQ(fa.failures.size(), 1u);
-    EXPECT_EQ(fa.failures[0].first, "Level: 0");
+    auto failures = reported(*p.rt, "level_fail");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, "Level: 0");
 
     p.seconds(0.5);
     EXPECT_EQ(Time::timeScale(), 1.0f) << "play freezes only after a second";
@@ -322,7 +321,7 @@ TEST(QuestManagerProgress, AKillAfterTheFailurePanelBringsNoSuccess) {
     p.rt->step(1);
     EXPECT_NE(p.qm().instanceId(), first);
     EXPECT_TRUE(p.active("Canvas/InstructionPanel"));
-    LevelAnalytics::live = nullptr;
+    FbAnalytics::f_base = nullptr;
 }
 
 TEST(QuestManagerProgress, HomeLeavesForTheMenuLoader) {
@@ -341,8 +340,7 @@ TEST(QuestManagerSuccess, SequencePaysShowsThePanelAndNextAdvances) {
     QuestContent content({.requirements = {{}, {}, {1, 0, 0, 0}}});
     Play p(content, {}, 2, true);
     p.confirm();
-    FakeAnalytics& fa = p.rt->engine().createObject("Analytics").addComponent<FakeAnalytics>();
-    LevelAnalytics::live = &fa;
+    FbAnalytics::f_base = &p.rt->engine().createObject("Analytics").addComponent<FbAnalytics>();
     QuestManager& qm = p.qm();
     int before = p.coins();
     GamePlay::CheckPoint = 1;
@@ -370,8 +368,9 @@ TEST(QuestManagerSuccess, SequencePaysShowsThePanelAndNextAdvances) {
     EXPECT_EQ(GamePlay::CheckPoint, 0);
     EXPECT_EQ(GamePlay::FindCount, 0);
     EXPECT_FALSE(Input::cursorLocked());
-    ASSERT_EQ(fa.successes.size(), 1u);
-    EXPECT_EQ(fa.successes[0], (std::pair<std::string, int>("Level: 2", 250)));
+    auto successes = reported(*p.rt, "level_success");
+    ASSERT_EQ(successes.size(), 1u);
+    EXPECT_EQ(successes[0], (std::pair<std::string, int>("Level: 2", 250)));
 
     p.seconds(1.1);
     EXPECT_TRUE(p.active("MainCamera"));
@@ -386,7 +385,7 @@ TEST(QuestManagerSuccess, SequencePaysShowsThePanelAndNextAdvances) {
     EXPECT_EQ(p.qm().currentQuest, 3);
     EXPECT_EQ(p.qm().currentScore, 0);
     EXPECT_EQ(p.text("Canvas/InstructionPanel/Description"), "Do quest 3");
-    LevelAnalytics::live = nullptr;
+    FbAnalytics::f_base = nullptr;
 }
 
 TEST(QuestManagerSuccess, QuittingOnTheSuccessPanelReplaysTheQuest) {
@@ -411,8 +410,7 @@ TEST(QuestManagerSuccess, LastQuestPaysAThousandShowsTheEndAndWipesTheStore) {
     p.rt->prefs().setInt(SavedState::nest, 1);
     p.rt->prefs().setInt("Bird2", 1);
     p.confirm();
-    FakeAnalytics& fa = p.rt->engine().createObject("Analytics").addComponent<FakeAnalytics>();
-    LevelAnalytics::live = &fa;
+    FbAnalytics::f_base = &p.rt->engine().createObject("Analytics").addComponent<FbAnalytics>();
     int before = p.coins();
     p.qm().CheckLevelProgress();
     p.seconds(1.6);
@@ -425,9 +423,10 @@ TEST(QuestManagerSuccess, LastQuestPaysAThousandShowsTheEndAndWipesTheStore) {
     for (const char* key : {SavedState::currentQuest, SavedState::tutorial, SavedState::nest, "Bird2"})
         EXPECT_FALSE(prefs.hasKey(key)) << key;
     EXPECT_EQ(prefs.size(), 1u) << "only the wallet's record is written back";
-    ASSERT_EQ(fa.successes.size(), 1u);
-    EXPECT_EQ(fa.successes[0], (std::pair<std::string, int>("Level: 0", 1000)));
-    LevelAnalytics::live = nullptr;
+    auto successes = reported(*p.rt, "level_success");
+    ASSERT_EQ(successes.size(), 1u);
+    EXPECT_EQ(successes[0], (std::pair<std::string, int>("Level: 0", 1000)));
+    FbAnalytics::f_base = nullptr;
     {
         // Quitting on the end panel keeps the balance with the bonus.
         PreferenceStore reopened(data.path() / "prefs.db");
