@@ -13,6 +13,8 @@ import random
 import sys
 from pathlib import Path
 
+import gameplay_flight
+
 ROOT = Path(__file__).resolve().parent.parent
 SEED = 20240611
 
@@ -461,10 +463,11 @@ def scene():
          "ActionBar": "Canvas/Hud/ActionBar"},
         {"type": "PlayerHealth", "startingHealth": 100, "currentHealth": 100},
         {"type": "PlayerSpecialAttack", "AttackBtn": "Canvas/AttackBtn"},
-    ], [
+    ] + gameplay_flight.bird_components(), [
         # The follow camera rides behind and above the bird.
-        obj("MainCamera", [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500}, {"type": "AudioListener"}],
-            tag="MainCamera", position=[0, 2.6, -7.5], rotation=[12, 0, 0]),
+        obj("MainCamera", [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500}, {"type": "AudioListener"}]
+            + gameplay_flight.main_camera_components(),
+            tag="MainCamera", position=gameplay_flight.CAMERA_OFFSET, rotation=[12, 0, 0]),
         # The eat camera looks at the bird from the front; EatCamRest keeps its rest pose.
         obj("EatCam", [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 1500}], active=False,
             position=[0.8, 1.1, 2.6], rotation=[14, 195, 0]),
