@@ -1,11 +1,13 @@
 #include "platform/anim/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/anim/ClipAnimation.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
+#include "platform/render/ModelRenderer.h"
 
 namespace talon {
 
@@ -38,9 +40,109 @@ void Animator::ensureController() {
     loadedName_ = name;
 }
 
-void Animator::enter(int state) {
+void Animator::enter(int state, float fade) {
+    if (fade > 0.0f && state_ >= 0) {
+        fading_ = state_;
+        fadingTime_ = stateTime_;
+        fadeElapsed_ = 0.0f;
+        fadeDuration_ = fade;
+    } else {
+        fading_ = -1;
+    }
     state_ = state;
     stateTime_ = 0.0f;
+    haveRoot_ = false;
+}
+
+float Animator::blendWeight() const {
+    if (fading_ < 0 || fadeDuration_ <= 0.0f) return 1.0f;
+    return std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f);
+}
+
+std::string Animator::fadingStateName() const {
+    if (!controller_ || fading_ < 0) return {};
+    return controller_->states[static_cast<std::size_t>(fading_)].name;
+}
+
+void Animator::addEventListener(std::function<void(const std::string&)> listener) {
+    listeners_.push_back(std::move(listener));
+}
+
+namespace {
+
+// Where in its clip a state is after t seconds: looping states wrap, others hold the end.
+float clipTime(const AnimatorState& st, const AnimationClip& clip, float t) {
+    if (clip.length <= 0.0f) return 0.0f;
+    if (st.loop) return std::fmod(std::max(t, 0.0f), clip.length);
+    return std::min(t, clip.length);
+}
+
+} // namespace
+
+void Animator::samplePose(const Model& model, Pose& pose) const {
+    pose = model.restPose();
+    if (!controller_ || state_ < 0) return;
+    const auto& cur = controller_->states[static_cast<std::size_t>(state_)];
+    const AnimationClip* clip = model.clip(cur.clip);
+    if (fading_ < 0) {
+        if (clip) clip->sample(clipTime(cur, *clip, stateTime_), pose);
+        return;
+    }
+    const auto& old = controller_->states[static_cast<std::size_t>(fading_)];
+    if (const AnimationClip* from = model.clip(old.clip))
+        from->sample(clipTime(old, *from, fadingTime_), pose);
+    thread_local Pose next;
+    next = model.restPose();
+    if (clip) clip->sample(clipTime(cur, *clip, stateTime_), next);
+    blendPose(pose, next, blendWeight());
+}
+
+void Animator::fireEvents(const AnimatorState& st, float from, float to) {
+    if (st.events.empty() || listeners_.empty() || !(to > from)) return;
+    for (const AnimatorEvent& e : st.events) {
+        // Passes of the event's moment in (from, to]: once per loop for looping states.
+        float passes =
+            st.loop ? std::floor(to - e.time) - std::floor(from - e.time) : (from < e.time && e.time <= to);
+        for (int i = 0; i < static_cast<int>(std::min(passes, 4.0f)); ++i) {
+            auto listeners = listeners_;
+            for (const auto& l : listeners)
+                l(e.name);
+        }
+    }
+}
+
+void Animator::moveRoot(const Model& model, Pose& pose) {
+    if (!model.skinned()) return;
+    auto root = static_cast<std::size_t>(model.joints.front());
+    glm::vec3 now = pose[root].translation;
+    glm::vec3 rest = model.nodes[root].rest.translation;
+    if (haveRoot_) {
+        glm::vec3 step = now - lastRoot_;
+        // A loop that wrapped moved the root back to its start: that frame steps on.
+        if (glm::length(step) > 1.0f) step = glm::vec3(0.0f);
+        glm::vec3 ground(step.x, 0.0f, step.z);
+        transform().setPosition(transform().position() +
+                                transform().rotation() * (ground * transform().lossyScale()));
+    }
+    lastRoot_ = now;
+    haveRoot_ = true;
+    pose[root].translation = glm::vec3(rest.x, now.y, rest.z);
+}
+
+void Animator::poseModel() {
+    // Looked up until found: a scene file may add the renderer after the animator.
+    if (!renderer_)
+        if (ModelRenderer* r = gameObject().getComponentInChildren<ModelRenderer>(true))
+            renderer_ = Ref<ModelRenderer>(r);
+    ModelRenderer* r = renderer_.get();
+    if (!r) return;
+    if (cullingMode == AnimatorCullingMode::CullCompletely && !r->wasVisible) return;
+    auto model = r->loadedModel();
+    if (!model || !model->skinned()) return;
+    samplePose(*model, pose_);
+    const auto& st = controller_->states[static_cast<std::size_t>(state_)];
+    if (applyRootMotion && st.rootMotion) moveRoot(*model, pose_);
+    r->setPose(pose_);
 }
 
 int Animator::param(std::string_view name, AnimatorParameterType type) const {
@@ -94,6 +196,17 @@ bool Animator::Play(const std::string& stateName) {
         return false;
     }
     enter(s);
+    return true;
+}
+
+bool Animator::CrossFade(const std::string& stateName, float duration) {
+    ensureController();
+    int s = controller_ ? controller_->stateIndex(stateName) : -1;
+    if (s < 0) {
+        Log::warning("Animator on '" + gameObject().path() + "': no state '" + stateName + "'");
+        return false;
+    }
+    enter(s, duration);
     return true;
 }
 
@@ -155,8 +268,15 @@ void Animator::evaluate(float dt) {
     ensureController();
     if (!controller_ || state_ < 0) return;
     const auto& st = controller_->states[static_cast<std::size_t>(state_)];
+    float before = normalizedTime();
     stateTime_ += dt * speed * st.speed;
     float normalized = normalizedTime();
+    if (fading_ >= 0) {
+        fadingTime_ += dt * speed * controller_->states[static_cast<std::size_t>(fading_)].speed;
+        fadeElapsed_ += dt * std::abs(speed);
+        if (fadeElapsed_ >= fadeDuration_) fading_ = -1;
+    }
+    fireEvents(st, before, normalized);
     const AnimatorTransition* fire = nullptr;
     // "Any" transitions first, then the current state's, in file order.
     for (int pass = 0; pass < 2 && !fire; ++pass)
@@ -168,16 +288,19 @@ void Animator::evaluate(float dt) {
             fire = &t;
             break;
         }
-    if (!fire) return;
-    for (const auto& c : fire->conditions)
-        if (c.op == ConditionOp::TriggerSet) values_[static_cast<std::size_t>(c.parameter)] = 0.0f;
-    enter(fire->to);
+    if (fire) {
+        for (const auto& c : fire->conditions)
+            if (c.op == ConditionOp::TriggerSet) values_[static_cast<std::size_t>(c.parameter)] = 0.0f;
+        enter(fire->to, fire->duration);
+    }
+    poseModel();
 }
 
 TALON_REGISTER(Animator) {
     r.field("controller", &Animator::controller);
     r.field("applyRootMotion", &Animator::applyRootMotion);
     r.field("speed", &Animator::speed);
+    r.field("cullingMode", &Animator::cullingMode);
     r.property<std::string>(
         "currentState", [](const Animator& a) { return a.currentStateName(); }, nullptr);
     r.property<std::string>(
@@ -189,6 +312,7 @@ TALON_REGISTER(Animator) {
     r.method("GetFloat", &Animator::GetFloat);
     r.method("GetBool", &Animator::GetBool);
     r.method("Play", &Animator::Play);
+    r.method("CrossFade", &Animator::CrossFade);
 }
 
 // ---------------------------------------------------------------- AnimationSystem

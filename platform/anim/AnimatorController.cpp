@@ -115,6 +115,15 @@ std::shared_ptr<const AnimatorController> AnimatorController::fromJson(const Jso
             st.length = s.value("length", 1.0f);
             st.loop = s.value("loop", false);
             st.speed = s.value("speed", 1.0f);
+            st.rootMotion = s.value("rootMotion", false);
+            if (s.contains("events")) {
+                if (!s["events"].is_array()) {
+                    error = "state '" + st.name + "': 'events' is not an array";
+                    return nullptr;
+                }
+                for (const Json& e : s["events"])
+                    st.events.push_back({e.at("time").get<float>(), e.at("name").get<std::string>()});
+            }
         } catch (const Json::exception&) {
             error = "state '" + st.name + "': a value of the wrong type";
             return nullptr;
@@ -163,6 +172,13 @@ std::shared_ptr<const AnimatorController> AnimatorController::fromJson(const Jso
             tr.exitTime = t["exitTime"].get<float>();
         }
         tr.canTransitionToSelf = t.value("canTransitionToSelf", false);
+        if (t.contains("duration")) {
+            if (!t["duration"].is_number() || !(t["duration"].get<float>() >= 0.0f)) {
+                error = "transition " + from + " -> " + to + ": duration is not a number of seconds";
+                return nullptr;
+            }
+            tr.duration = t["duration"].get<float>();
+        }
         const Json& conds = t.contains("conditions") ? t["conditions"] : Json::array();
         if (!conds.is_array()) {
             error = "transition " + from + " -> " + to + ": 'conditions' is not an array";

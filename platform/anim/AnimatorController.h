@@ -14,7 +14,10 @@
 // bool compares with "==" / "!=" to a value; a float with ">" / "<" / ">=" / "<=" /
 // "==" / "!=" to a threshold. "exitTime" (fraction of the state's length, may exceed
 // 1) holds a transition back until the state has played that far. Transitions from
-// "Any" are tried first, then the current state's, in file order.
+// "Any" are tried first, then the current state's, in file order. "duration" is the
+// cross-fade in seconds (0.15 when left out). A state may list "events"
+// ([{"time": 0.5, "name": "Step"}], time a fraction of its length) and ask for
+// "rootMotion".
 #pragma once
 #include <memory>
 #include <optional>
@@ -35,12 +38,22 @@ struct AnimatorParameter {
     bool defaultBool = false;
 };
 
+// A named moment of a state's clip (a footstep, the frame a beak closes), as a
+// fraction of its length; the animator tells its listeners each time play passes it.
+struct AnimatorEvent {
+    float time = 0.0f;
+    std::string name;
+};
+
 struct AnimatorState {
     std::string name;
     std::string clip;    // name of the clip this state plays
     float length = 1.0f; // clip length in seconds
     bool loop = false;
     float speed = 1.0f;
+    std::vector<AnimatorEvent> events;
+    // The clip's root joint moves the object (on the ground plane) instead of the figure.
+    bool rootMotion = false;
 };
 
 enum class ConditionOp { TriggerSet, Equal, NotEqual, Greater, Less, GreaterEqual, LessEqual };
@@ -57,6 +70,7 @@ struct AnimatorTransition {
     std::vector<AnimatorCondition> conditions;
     std::optional<float> exitTime;
     bool canTransitionToSelf = false; // "Any" transitions only
+    float duration = 0.15f;           // seconds of cross-fade into the new state
 };
 
 class AnimatorController {

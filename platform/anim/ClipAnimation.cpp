@@ -1,8 +1,11 @@
 #include "platform/anim/ClipAnimation.h"
 
+#include <cmath>
+
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/render/ModelRenderer.h"
 
 namespace talon {
 
@@ -17,7 +20,26 @@ void ClipAnimation::onEnable() {
 const AnimationClipInfo* ClipAnimation::find(const std::string& name) const {
     for (const auto& c : clips)
         if (c.name == name) return &c;
+    // A clip of the model that the list leaves out plays once, for its own length.
+    if (ModelRenderer* r = gameObject().getComponentInChildren<ModelRenderer>(true))
+        if (auto model = r->loadedModel())
+            if (const AnimationClip* c = model->clip(name)) {
+                modelClip_ = {name, c->length, false};
+                return &modelClip_;
+            }
     return nullptr;
+}
+
+void ClipAnimation::poseModel(const AnimationClipInfo& info) {
+    ModelRenderer* r = gameObject().getComponentInChildren<ModelRenderer>(true);
+    auto model = r ? r->loadedModel() : nullptr;
+    const AnimationClip* clip = model ? model->clip(info.name) : nullptr;
+    if (!clip) return;
+    float t = info.loop && clip->length > 0.0f ? std::fmod(elapsed_, clip->length)
+                                               : std::min(elapsed_, clip->length);
+    pose_ = model->restPose();
+    clip->sample(t, pose_);
+    r->setPose(pose_);
 }
 
 bool ClipAnimation::Play() {
@@ -54,6 +76,7 @@ void ClipAnimation::evaluate(float dt) {
         return;
     }
     if (!c->loop && elapsed_ >= c->length) active_ = false;
+    poseModel(*c);
 }
 
 TALON_REGISTER(ClipAnimation) {

@@ -1,9 +1,11 @@
-// The older per-object clip player: a list of named clips, one playing at a time.
+// The older per-object clip player: a list of named clips, one playing at a time, posing
+// the object's model (a ModelRenderer on it or below it) when the model has the clip.
 // Playing time is scaled game time (time scale 0 holds it).
 #pragma once
 #include <string>
 #include <vector>
 
+#include "platform/anim/AnimationClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
 
@@ -43,6 +45,9 @@ class ClipAnimation : public Behaviour {
 
   private:
     const AnimationClipInfo* find(const std::string& name) const;
+    void poseModel(const AnimationClipInfo& info);
+    mutable AnimationClipInfo modelClip_;
+    Pose pose_;
     std::string playing_;
     float elapsed_ = 0.0f;
     bool active_ = false;

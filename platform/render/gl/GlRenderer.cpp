@@ -198,6 +198,7 @@ GlRenderer::GlRenderer() {
     skyProgram_ = link(skyVertex, skyFragment, "sky");
     ok_ = meshProgram_ && skyProgram_;
     if (!ok_) return;
+    models_ = std::make_unique<GlModelPass>();
     glGenVertexArrays(1, &skyVao_);
     glGenBuffers(1, &instanceBuffer_);
     auto at = [this](const char* name) { return glGetUniformLocation(meshProgram_, name); };
@@ -216,6 +217,7 @@ GlRenderer::GlRenderer() {
 }
 
 GlRenderer::~GlRenderer() {
+    models_.reset();
     for (auto& [k, m] : shapes_)
         release(m);
     for (auto& [k, t] : terrains_)
@@ -292,6 +294,27 @@ const GlRenderer::GpuMesh* GlRenderer::meshFor(const MeshRenderer& r) {
     auto it = shapes_.find(key);
     if (it == shapes_.end()) it = shapes_.emplace(key, upload(Mesh::build(r.mesh))).first;
     return &it->second;
+}
+
+void GlRenderer::drawModels(const Engine& engine, const glm::mat4& viewProj, glm::vec3 eye,
+                            const std::array<glm::vec4, 6>& planes, const RenderSettings& look) {
+    if (!models_ || !models_->ok()) return;
+    GlFrame f;
+    f.viewProj = viewProj;
+    f.eye = eye;
+    f.sunDir =
+        glm::length(look.sunDirection) > 1e-6f ? glm::normalize(look.sunDirection) : glm::vec3(0, -1, 0);
+    f.sun = look.sunColor * std::max(look.sunIntensity, 0.0f);
+    f.ambient = look.ambientLight;
+    f.fogColor = look.fogColor;
+    f.fogParams = glm::vec3(look.fogDensity, look.fogStartDistance, look.fogEndDistance);
+    f.fogMode = fogModeOf(look);
+    f.planes = planes;
+    models_->prepare(engine, f);
+    models_->drawOpaque();
+    stats_.drawn += models_->drawn();
+    stats_.culled += models_->culled();
+    stats_.batches += models_->batches();
 }
 
 void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 size) {
@@ -422,6 +445,7 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     };
     for (const Batch& b : batches)
         draw(opaque[b.first], b.first, b.count);
+    drawModels(engine, viewProj, eye, planes, look);
 
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
@@ -436,6 +460,8 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthFunc(GL_LESS);
 
+    glEnable(GL_CULL_FACE);
+    models_->drawBlended();
     if (!blended.empty()) {
         glUseProgram(meshProgram_);
         glEnable(GL_CULL_FACE);

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/Mesh.h"
+#include "platform/render/gl/GlModelPass.h"
 
 namespace talon {
 
@@ -55,8 +56,11 @@ class GlRenderer {
     GpuMesh upload(const Mesh& mesh);
     void release(GpuMesh& m);
     const GpuMesh* meshFor(const class MeshRenderer& r);
+    void drawModels(const Engine& engine, const glm::mat4& viewProj, glm::vec3 eye,
+                    const std::array<glm::vec4, 6>& planes, const class RenderSettings& look);
 
     bool ok_ = false;
+    std::unique_ptr<GlModelPass> models_;
     GLuint meshProgram_ = 0, skyProgram_ = 0, skyVao_ = 0, instanceBuffer_ = 0;
     std::map<int, GpuMesh> shapes_;
     struct TerrainEntry {

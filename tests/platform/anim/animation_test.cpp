@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/render/Model.h"
 
 using namespace talon;
 
@@ -228,6 +229,68 @@ TEST(AnimatorSceneTest, SceneFilesAuthorAnimatorsAndClipAnimations) {
     for (int i = 0; i < 20; ++i)
         engine.runFrame(dt);
     EXPECT_TRUE(clip->isPlaying());
+}
+
+// A one-node model whose clips "A" and "B" hold the node at x = 0 and x = 2.
+Model slideModel() {
+    Model m;
+    m.nodes.resize(1);
+    m.order = {0};
+    for (auto [name, x] : {std::pair{"A", 0.0f}, {"B", 2.0f}}) {
+        AnimationClip c;
+        c.name = name;
+        c.length = 1.0f;
+        AnimationTrack t;
+        t.node = 0;
+        t.path = AnimationTrack::Path::Translation;
+        t.times = {0.0f, 1.0f};
+        t.values = {glm::vec4(x, 0, 0, 0), glm::vec4(x, 1, 0, 0)};
+        c.tracks.push_back(t);
+        m.clips.push_back(c);
+    }
+    return m;
+}
+
+TEST(AnimatorBlendTest, CrossFadeBlendsTheTwoClipsOverTheTransitionsDuration) {
+    ASSERT_TRUE(AnimatorController::add("fade", nlohmann::json::parse(R"({
+        "parameters": [{"name": "Go", "type": "trigger"}], "defaultState": "A",
+        "states": [{"name": "A", "clip": "A", "length": 1, "loop": true},
+                   {"name": "B", "clip": "B", "length": 1, "loop": true,
+                    "events": [{"time": 0.5, "name": "Step"}]}],
+        "transitions": [{"from": "A", "to": "B", "duration": 0.5, "conditions": [{"param": "Go"}]}]})")));
+    Engine engine;
+    auto& anim = engine.createObject("slider").addComponent<Animator>();
+    anim.controller = "fade";
+    std::vector<std::string> events;
+    anim.addEventListener([&](const std::string& e) { events.push_back(e); });
+    Model model = slideModel();
+    Pose pose;
+    for (int i = 0; i < 4; ++i)
+        engine.runFrame(dt); // A at 0.25 s
+    anim.samplePose(model, pose);
+    EXPECT_EQ(pose[0].translation, glm::vec3(0, 0.25f, 0));
+    anim.SetTrigger("Go");
+    engine.runFrame(dt); // into B; A stands at 0.3125 s
+    EXPECT_EQ(anim.currentStateName(), "B");
+    EXPECT_EQ(anim.fadingStateName(), "A");
+    EXPECT_EQ(anim.blendWeight(), 0.0f);
+    for (int i = 0; i < 4; ++i)
+        engine.runFrame(dt); // 0.25 s of the 0.5 s fade: A at 0.5625 s, B at 0.25 s
+    EXPECT_FLOAT_EQ(anim.blendWeight(), 0.5f);
+    anim.samplePose(model, pose);
+    EXPECT_FLOAT_EQ(pose[0].translation.x, 1.0f);
+    EXPECT_FLOAT_EQ(pose[0].translation.y, 0.5f * 0.5625f + 0.5f * 0.25f);
+    for (int i = 0; i < 4; ++i)
+        engine.runFrame(dt);
+    EXPECT_EQ(anim.fadingStateName(), "");
+    EXPECT_EQ(anim.blendWeight(), 1.0f);
+    anim.samplePose(model, pose);
+    EXPECT_EQ(pose[0].translation.x, 2.0f);
+    // B's event at half its length: passed at 0.5 s, and again at 1.5 s on the loop.
+    EXPECT_EQ(events, std::vector<std::string>{"Step"});
+    for (int i = 0; i < 16; ++i)
+        engine.runFrame(dt);
+    EXPECT_EQ(events, (std::vector<std::string>{"Step", "Step"}));
 }
 
 } // namespace

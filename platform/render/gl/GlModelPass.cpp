@@ -1,0 +1,356 @@
+#include "platform/render/gl/GlModelPass.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/ModelRenderer.h"
+#include "platform/render/PoseInterpolation.h"
+
+namespace talon {
+
+namespace {
+
+// Skinning and light per vertex, as the meshes do it: the software rasteriser pays per
+// pixel, and low-poly figures look the same either way.
+const char* modelVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in uvec4 aJoints;
+layout(location = 5) in vec4 aWeights;
+layout(location = 6) in mat4 iModel;
+layout(location = 10) in mat3 iNormal;
+layout(location = 13) in vec4 iColor;
+layout(location = 14) in vec4 iEmission;
+layout(location = 15) in float iJointBase;
+uniform samplerBuffer uJoints;
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform int uFogMode;
+out vec4 vColor;
+out vec2 vUv;
+mat4 joint(uint j) {
+    int t = (int(iJointBase) + int(j)) * 4;
+    return mat4(texelFetch(uJoints, t), texelFetch(uJoints, t + 1), texelFetch(uJoints, t + 2),
+                texelFetch(uJoints, t + 3));
+}
+void main() {
+    vec4 local = vec4(aPos, 1.0);
+    vec3 normal = aNormal;
+    if (iJointBase >= 0.0) {
+        mat4 skin = aWeights.x * joint(aJoints.x) + aWeights.y * joint(aJoints.y) +
+                    aWeights.z * joint(aJoints.z) + aWeights.w * joint(aJoints.w);
+        local = skin * local;
+        normal = mat3(skin) * normal;
+    }
+    vec4 world = iModel * local;
+    gl_Position = uViewProj * world;
+    vec3 c = aColor.rgb * iColor.rgb;
+    if (iEmission.w < 0.5) {
+        vec3 n = normalize(iNormal * normal);
+        float sun = max(dot(n, -uSunDir), 0.0);
+        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+        c = c * (ambient + uSunColor * sun) + iEmission.rgb;
+        float d = length(world.xyz - uEye);
+        float f = 0.0;
+        if (uFogMode == 0) {
+            float span = uFogParams.z - uFogParams.y;
+            f = span > 0.0 ? clamp((d - uFogParams.y) / span, 0.0, 1.0) : (d >= uFogParams.z ? 1.0 : 0.0);
+        } else if (uFogMode == 1) {
+            f = 1.0 - exp(-uFogParams.x * d);
+        } else if (uFogMode == 2) {
+            float x = uFogParams.x * d;
+            f = 1.0 - exp(-x * x);
+        }
+        c = mix(c, uFogColor, clamp(f, 0.0, 1.0));
+    }
+    vColor = vec4(c, aColor.a * iColor.a);
+    vUv = aUv;
+}
+)";
+
+const char* modelFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform bool uTextured;
+out vec4 fragColor;
+void main() { fragColor = uTextured ? vColor * texture(uTexture, vUv) : vColor; }
+)";
+
+GLuint compileShader(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::error(std::string("renderer: the model shader does not compile: ") + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint linkProgram() {
+    GLuint v = compileShader(GL_VERTEX_SHADER, modelVertex),
+           f = compileShader(GL_FRAGMENT_SHADER, modelFragment);
+    GLuint p = 0;
+    if (v && f) {
+        p = glCreateProgram();
+        glAttachShader(p, v);
+        glAttachShader(p, f);
+        glLinkProgram(p);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048];
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            Log::error(std::string("renderer: the model shader does not link: ") + log);
+            glDeleteProgram(p);
+            p = 0;
+        }
+    }
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return p;
+}
+
+bool inView(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r) {
+    for (const auto& p : planes)
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+} // namespace
+
+GlModelPass::GlModelPass() {
+    program_ = linkProgram();
+    if (!program_) return;
+    glGenBuffers(1, &instanceBuffer_);
+    glGenBuffers(1, &jointBuffer_);
+    glGenTextures(1, &jointTexture_);
+    auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
+    u_ = {at("uViewProj"),  at("uEye"),     at("uSunDir"), at("uSunColor"), at("uAmbient"), at("uFogColor"),
+          at("uFogParams"), at("uFogMode"), at("uJoints"), at("uTexture"),  at("uTextured")};
+}
+
+GlModelPass::~GlModelPass() {
+    for (auto& [k, entry] : models_) {
+        GpuModel& g = entry.second;
+        if (g.vao) glDeleteVertexArrays(1, &g.vao);
+        if (g.vbo) glDeleteBuffers(1, &g.vbo);
+        if (g.ibo) glDeleteBuffers(1, &g.ibo);
+        if (g.texture) glDeleteTextures(1, &g.texture);
+    }
+    if (jointTexture_) glDeleteTextures(1, &jointTexture_);
+    if (jointBuffer_) glDeleteBuffers(1, &jointBuffer_);
+    if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+    if (program_) glDeleteProgram(program_);
+}
+
+const GlModelPass::GpuModel& GlModelPass::gpu(const std::shared_ptr<const Model>& m) {
+    auto it = models_.find(m.get());
+    if (it != models_.end()) return it->second.second;
+    GpuModel g;
+    g.count = static_cast<GLsizei>(m->indices.size());
+    g.centre = 0.5f * (m->boundsMin + m->boundsMax);
+    // A pose reaches further than the rest pose (a wing raised, a neck stretched).
+    g.radius = 0.5f * glm::length(m->boundsMax - m->boundsMin) * (m->skinned() ? 1.5f : 1.0f);
+    if (m->skinned()) m->skinMatrices(m->restPose(), g.restSkin);
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(ModelVertex)),
+                 m->vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(std::uint32_t)),
+                 m->indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(ModelVertex);
+    auto attr = [&](GLuint loc, GLint n, std::size_t offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    };
+    attr(0, 3, offsetof(ModelVertex, position));
+    attr(1, 3, offsetof(ModelVertex, normal));
+    attr(2, 4, offsetof(ModelVertex, color));
+    attr(3, 2, offsetof(ModelVertex, uv));
+    glEnableVertexAttribArray(4);
+    glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, stride,
+                           reinterpret_cast<void*>(offsetof(ModelVertex, joints)));
+    attr(5, 4, offsetof(ModelVertex, weights));
+    glBindVertexArray(0);
+    if (m->texture.valid()) {
+        glGenTextures(1, &g.texture);
+        glBindTexture(GL_TEXTURE_2D, g.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m->texture.width, m->texture.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, m->texture.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    return models_.emplace(m.get(), std::make_pair(m, std::move(g))).first->second.second;
+}
+
+void GlModelPass::prepare(const Engine& engine, const GlFrame& frame) {
+    frame_ = frame;
+    drawn_ = culled_ = batches_ = 0;
+    instances_.clear();
+    joints_.clear();
+    opaque_.clear();
+    blended_.clear();
+    if (!ok()) return;
+    // A model's rest pose goes into the joint buffer once per frame, for all who stand in it.
+    std::map<const GpuModel*, float> restBase;
+    for (ModelRenderer* r : engine.findObjectsOfType<ModelRenderer>()) {
+        r->wasVisible = false;
+        if (!r->isVisible()) continue;
+        const std::shared_ptr<const Model>& m = r->asset();
+        const GpuModel& g = gpu(m);
+        if (g.count == 0) continue;
+        glm::mat4 world = PoseInterpolation::renderMatrix(r->transform());
+        float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                glm::length(glm::vec3(world[2]))});
+        glm::vec3 centre = glm::vec3(world * glm::vec4(g.centre, 1.0f));
+        if (!inView(frame.planes, centre, g.radius * scale)) {
+            ++culled_;
+            continue;
+        }
+        r->wasVisible = true;
+        Instance inst;
+        inst.model = world;
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(world)));
+        for (int c = 0; c < 3; ++c)
+            inst.normal[c] = nm[c];
+        inst.color = r->material.color;
+        inst.emission = glm::vec4(r->material.emission, r->material.unlit ? 1.0f : 0.0f);
+        inst.jointBase = -1.0f;
+        if (m->skinned()) {
+            if (r->skin.size() == g.restSkin.size()) {
+                inst.jointBase = static_cast<float>(joints_.size());
+                joints_.insert(joints_.end(), r->skin.begin(), r->skin.end());
+            } else {
+                auto [it, added] = restBase.emplace(&g, static_cast<float>(joints_.size()));
+                if (added) joints_.insert(joints_.end(), g.restSkin.begin(), g.restSkin.end());
+                inst.jointBase = it->second;
+            }
+        }
+        bool mirrored = glm::determinant(glm::mat3(world)) < 0.0f;
+        instances_.push_back(inst);
+        Item item{&g, mirrored, glm::distance(centre, frame.eye), instances_.size() - 1};
+        (inst.color.a < 0.999f ? blended_ : opaque_).push_back(item);
+    }
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.model != b.model) return a.model < b.model;
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        return a.distance < b.distance;
+    });
+    std::sort(blended_.begin(), blended_.end(),
+              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    // Instances in draw order, so that each batch is one run of the buffer.
+    std::vector<Instance> ordered;
+    ordered.reserve(instances_.size());
+    for (auto* list : {&opaque_, &blended_})
+        for (Item& i : *list) {
+            ordered.push_back(instances_[i.instance]);
+            i.instance = ordered.size() - 1;
+        }
+    instances_.swap(ordered);
+    if (instances_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                 instances_.data(), GL_STREAM_DRAW);
+    if (joints_.empty()) joints_.emplace_back(1.0f);
+    glBindBuffer(GL_TEXTURE_BUFFER, jointBuffer_);
+    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(joints_.size() * sizeof(glm::mat4)),
+                 joints_.data(), GL_STREAM_DRAW);
+    glBindTexture(GL_TEXTURE_BUFFER, jointTexture_);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, jointBuffer_);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+}
+
+void GlModelPass::setUniforms() {
+    glUseProgram(program_);
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(frame_.viewProj));
+    glUniform3fv(u_.eye, 1, glm::value_ptr(frame_.eye));
+    glUniform3fv(u_.sunDir, 1, glm::value_ptr(frame_.sunDir));
+    glUniform3fv(u_.sunColor, 1, glm::value_ptr(frame_.sun));
+    glUniform3fv(u_.ambient, 1, glm::value_ptr(frame_.ambient));
+    glUniform3fv(u_.fogColor, 1, glm::value_ptr(frame_.fogColor));
+    glUniform3fv(u_.fogParams, 1, glm::value_ptr(frame_.fogParams));
+    glUniform1i(u_.fogMode, frame_.fogMode);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_BUFFER, jointTexture_);
+    glUniform1i(u_.joints, 1);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(u_.texture, 0);
+}
+
+void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t n = 1;
+        while (batch && i + n < items.size() && items[i + n].model == items[i].model &&
+               items[i + n].mirrored == items[i].mirrored)
+            ++n;
+        const Item& d = items[i];
+        glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(d.model->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const GLsizei stride = sizeof(Instance);
+        const std::uintptr_t base = d.instance * sizeof(Instance);
+        auto attr = [&](GLuint loc, GLint count, std::size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, count, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offset));
+            glVertexAttribDivisor(loc, 1);
+        };
+        for (GLuint c = 0; c < 4; ++c)
+            attr(6 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
+        for (GLuint c = 0; c < 3; ++c)
+            attr(10 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
+        attr(13, 4, offsetof(Instance, color));
+        attr(14, 4, offsetof(Instance, emission));
+        attr(15, 1, offsetof(Instance, jointBase));
+        glUniform1i(u_.textured, d.model->texture ? 1 : 0);
+        if (d.model->texture) glBindTexture(GL_TEXTURE_2D, d.model->texture);
+        glDrawElementsInstanced(GL_TRIANGLES, d.model->count, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(n));
+        drawn_ += static_cast<int>(n);
+        ++batches_;
+        i += n;
+    }
+    glBindVertexArray(0);
+}
+
+void GlModelPass::drawOpaque() {
+    if (opaque_.empty()) return;
+    setUniforms();
+    drawItems(opaque_, true);
+}
+
+void GlModelPass::drawBlended() {
+    if (blended_.empty()) return;
+    setUniforms();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawItems(blended_, false);
+    glDisable(GL_BLEND);
+}
+
+} // namespace talon

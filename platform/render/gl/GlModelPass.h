@@ -1,0 +1,89 @@
+// Draws every visible ModelRenderer: each model uploaded once, all instances of one
+// model in one instanced draw call, skinned on the GPU from one buffer of joint
+// matrices that holds every instance's pose for the frame. Lit like the meshes.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace talon {
+
+class Engine;
+class Model;
+class ModelRenderer;
+
+// What a pass needs of the frame: the view, the light and the fog.
+struct GlFrame {
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 eye{0.0f};
+    glm::vec3 sunDir{0.0f, -1.0f, 0.0f};
+    glm::vec3 sun{1.0f};
+    glm::vec3 ambient{0.3f};
+    glm::vec3 fogColor{0.0f};
+    glm::vec3 fogParams{0.0f}; // density, start, end
+    int fogMode = -1;
+    std::array<glm::vec4, 6> planes{};
+};
+
+class GlModelPass {
+  public:
+    GlModelPass();
+    ~GlModelPass();
+    GlModelPass(const GlModelPass&) = delete;
+    GlModelPass& operator=(const GlModelPass&) = delete;
+
+    bool ok() const { return program_ != 0; }
+    // Gathers the visible models, uploads the instances and the joints.
+    void prepare(const Engine& engine, const GlFrame& frame);
+    // Opaque models (after the opaque meshes); see-through ones far to near (after the sky).
+    void drawOpaque();
+    void drawBlended();
+
+    int drawn() const { return drawn_; }
+    int culled() const { return culled_; }
+    int batches() const { return batches_; }
+
+  private:
+    struct GpuModel {
+        GLuint vao = 0, vbo = 0, ibo = 0, texture = 0;
+        GLsizei count = 0;
+        glm::vec3 centre{0.0f};
+        float radius = 0.0f;
+        std::vector<glm::mat4> restSkin;
+    };
+    struct Item {
+        const GpuModel* model;
+        bool mirrored;
+        float distance;
+        std::size_t instance; // index into instances_
+    };
+    const GpuModel& gpu(const std::shared_ptr<const Model>& m);
+    void setUniforms();
+    void drawItems(const std::vector<Item>& items, bool batch);
+
+    GLuint program_ = 0, instanceBuffer_ = 0, jointBuffer_ = 0, jointTexture_ = 0;
+    std::map<const Model*, std::pair<std::shared_ptr<const Model>, GpuModel>> models_;
+    GlFrame frame_;
+    struct Instance {
+        glm::mat4 model;
+        glm::vec3 normal[3];
+        glm::vec4 color;
+        glm::vec4 emission; // w: 1 for unlit
+        float jointBase;    // first joint texel / 4; -1: not skinned
+    };
+    std::vector<Instance> instances_;
+    std::vector<glm::mat4> joints_;
+    std::vector<Item> opaque_, blended_;
+    int drawn_ = 0, culled_ = 0, batches_ = 0;
+    struct {
+        GLint viewProj, eye, sunDir, sunColor, ambient, fogColor, fogParams, fogMode, joints, texture,
+            textured;
+    } u_{};
+};
+
+} // namespace talon

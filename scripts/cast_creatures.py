@@ -1,0 +1,5 @@
+"""The creatures."""
+
+
+def figures():
+    return []

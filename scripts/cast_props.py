@@ -1,0 +1,5 @@
+"""The props."""
+
+
+def figures():
+    return []
