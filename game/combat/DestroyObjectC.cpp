@@ -1,0 +1,17 @@
+#include "game/combat/DestroyObjectC.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/SceneManager.h"
+
+namespace talon {
+
+void DestroyObjectC::start() {
+    Destroy(gameObject(), duration);
+}
+
+TALON_REGISTER(DestroyObjectC) {
+    r.field("duration", &DestroyObjectC::duration);
+}
+
+} // namespace talon
