@@ -16,6 +16,8 @@ namespace talon {
 
 class EnemyAI;
 class TerrainCollider;
+class NavMesh;
+class Crowd;
 
 class CreatureWorld : public EngineSystem {
   public:
@@ -41,6 +43,11 @@ class CreatureWorld : public EngineSystem {
     // The nearest point a ground creature can stand on within range of p.
     bool walkablePoint(const glm::vec3& p, float range, glm::vec3& out);
 
+    // The navigation of the active scene; null while it has none (ground creatures
+    // stand still then).
+    const NavMesh* navMesh() const { return navMesh_.get(); }
+    Crowd* crowd() const { return crowd_.get(); }
+
     // Starts the death sequence of a creature whose health reached zero.
     void beginDeath(EnemyAI& ai);
     std::size_t dyingCount() const { return dying_.size(); }
@@ -55,6 +62,10 @@ class CreatureWorld : public EngineSystem {
         double due = 0.0;
     };
     void refreshScene();
+    void buildNavigation();
+    void attach(EnemyAI& ai);
+    void detach(EnemyAI& ai);
+    void moveCrowd(float dt);
     void advanceDeaths();
 
     std::vector<EnemyAI*> creatures_;
@@ -64,6 +75,8 @@ class CreatureWorld : public EngineSystem {
     std::vector<std::pair<std::string, Ref<GameObject>>> targets_;
     Ref<TerrainCollider> terrain_;
     int terrainScene_ = -1;
+    std::shared_ptr<const NavMesh> navMesh_;
+    std::unique_ptr<Crowd> crowd_;
 };
 
 } // namespace talon

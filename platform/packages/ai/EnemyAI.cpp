@@ -124,6 +124,14 @@ void EnemyAI::update() {
     animate();
 }
 
+bool EnemyAI::recoverPosition() {
+    if (isFinite(transform().position())) return false;
+    // Put somewhere impossible (a driver, a broken save): back where the crowd had it.
+    Log::warning("EnemyAI: " + gameObject().path() + " was moved to a position that is not finite; put back");
+    transform().setPosition(agent_ >= 0 ? placed_ : home_);
+    return true;
+}
+
 void EnemyAI::think(float dt) {
     attackClock_ = std::max(0.0f, attackClock_ - dt);
     if (isDead()) {
@@ -215,13 +223,15 @@ void EnemyAI::thinkPrey(float dt, GameObject* bird, bool sensed) {
         glm::dot(glm::normalize(glm::vec3(dest_.x - p.x, 0.0f, dest_.z - p.z) + glm::vec3(1e-4f, 0, 0)),
                  away) < 0.5f ||
         flatDistance(dest_, p) < 3.0f) {
-        glm::vec3 want = p + away * 10.0f;
-        // Cornered against something it cannot cross: try to the sides.
-        for (float turn : {0.0f, 0.8f, -0.8f, 1.6f, -1.6f}) {
+        // Straight away if it can, else the way nearest to it that gains ground (a
+        // wall or the shore ahead turns it aside).
+        glm::vec3 want = p;
+        for (float turn : {0.0f, 0.6f, -0.6f, 1.2f, -1.2f, 1.8f, -1.8f}) {
             float c = std::cos(turn), s = std::sin(turn);
             glm::vec3 dir(away.x * c - away.z * s, 0.0f, away.x * s + away.z * c);
             glm::vec3 out;
-            if (world()->walkablePoint(p + dir * 10.0f, 3.0f, out)) {
+            if (world()->walkablePoint(p + dir * 10.0f, 3.0f, out) && flatDistance(out, p) > 5.0f &&
+                flatDistance(out, b) > d) {
                 want = out;
                 break;
             }

@@ -136,6 +136,7 @@ class EnemyAI : public Behaviour {
     friend struct EnemyAIReflection;
     friend class CreatureWorld;
     void setState(CreatureState s, float duration = 0.0f);
+    bool recoverPosition();
     void think(float dt);
     void thinkCalm(float dt, GameObject* bird, bool sensed);
     void thinkPrey(float dt, GameObject* bird, bool sensed);
@@ -169,6 +170,10 @@ class EnemyAI : public Behaviour {
     bool blowPending_ = false;
     bool bodyAtRest_ = false;
     float fallSpeed_ = 0.0f;
+    // The crowd agent (-1: none) and where the crowd last put the creature.
+    int agent_ = -1;
+    bool noAgent_ = false;
+    glm::vec3 placed_{0.0f};
     Ref<Animator> animator_;
     Ref<AudioSource> audio_;
 };

@@ -6,6 +6,7 @@
 #include "game/quests/QuestManager.h"
 #include "platform/core/Engine.h"
 #include "platform/packages/ai/EnemyAI.h"
+#include "platform/physics/TerrainCollider.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/ui/Button.h"
 #include "tests/game/quests/QuestFixture.h"
@@ -26,6 +27,11 @@ struct EnemyHooks : ::testing::Test {
         ASSERT_TRUE(
             rt->engine().findByPath("Canvas/InstructionPanel/Confirm")->getComponent<ui::Button>()->click());
         bird().transform().setPosition({0, 0, 0});
+        GameObject& field = rt->engine().createObject("Terrain");
+        field.transform().setPosition({-64, 0, -64});
+        TerrainCollider& t = field.addComponent<TerrainCollider>();
+        t.resolution = 33;
+        t.size = {128, 128};
     }
     GameObject& bird() { return *QuestManager::ins->Player; }
     PlayerHealth& health() { return *bird().getComponent<PlayerHealth>(); }

@@ -13,6 +13,7 @@
 #include "platform/packages/ai/CreatureWorld.h"
 #include "platform/packages/ai/ObjectPool.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/TerrainCollider.h"
 
 namespace talon::test {
 namespace {
@@ -33,7 +34,7 @@ void recordDeath(EnemyAI*) {
     counted->push_back(Time::time());
 }
 
-// Creatures on flat open ground (no terrain: they keep their height) and a bird.
+// Creatures on a flat, open field of 128 m around the origin, and a bird.
 struct CreatureTest : ::testing::Test {
     Engine engine;
     std::vector<Blow> blowLog;
@@ -49,6 +50,11 @@ struct CreatureTest : ::testing::Test {
         counted = &deathLog;
         EnemyAI::attackLanded = &recordBlow;
         EnemyAI::deathCounted = &recordDeath;
+        GameObject& field = engine.createObject("Terrain");
+        field.transform().setPosition({-64, 0, -64});
+        TerrainCollider& t = field.addComponent<TerrainCollider>();
+        t.resolution = 33;
+        t.size = {128, 128};
     }
     void TearDown() override {
         EnemyAI::attackLanded = savedAttack;
