@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -72,6 +73,40 @@ TEST(ModelTest, BirdHasItsSkeletonAndEveryClipItsControllerPlays) {
         const AnimationClip* c = bird->clip(clip);
         ASSERT_TRUE(c);
         EXPECT_FLOAT_EQ(c->length, state["length"].get<float>());
+    }
+}
+
+TEST(ModelTest, EveryCastModelLoadsWithTheClipsTheGameCallsByName) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(content() + "/models")) {
+        if (entry.path().extension() != ".glb") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string error;
+        auto m = Model::fromGlb(readBytes(entry.path().string()), entry.path().stem().string(), error);
+        ASSERT_TRUE(m) << error;
+        EXPECT_GE(m->indices.size(), 36u);
+        EXPECT_EQ(m->skinned(), !m->clips.empty());
+        ++count;
+    }
+    EXPECT_GE(count, 30);
+    const std::vector<std::string> four = {"Idle", "Walk", "Run", "Eat", "Attack", "Hit", "Death", "Dead"};
+    const std::pair<const char*, std::vector<std::string>> wanted[] = {
+        {"Kangaroo", {"Kang|IdleB", "Kang|IdleA", "Kang|Hop", "Kang|Eat", "Kang|Hit", "Kang|Death"}},
+        {"Rex", {"Rex|Stand1B1", "Rex|Walk", "Rex|Roar", "Rex|Bite", "Rex|Death"}},
+        {"Rabbit", four},
+        {"Deer", four},
+        {"Wolf", four},
+        {"Snake", {"Idle", "Slither", "Attack", "Hit", "Death"}},
+        {"Fish", {"Swim", "Idle", "Flop"}},
+        {"Insect", {"Fly", "Idle"}},
+        {"Chick", {"Idle", "Call", "Eat"}}};
+    for (const auto& [name, clips] : wanted) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto m = Model::fromGlb(readBytes(content() + "/models/" + name + ".glb"), name, error);
+        ASSERT_TRUE(m) << error;
+        for (const std::string& clip : clips)
+            EXPECT_TRUE(m->clip(clip)) << clip;
     }
 }
 
