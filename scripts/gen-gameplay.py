@@ -14,6 +14,7 @@ import sys
 from pathlib import Path
 
 import gameplay_flight
+import gameplay_world
 
 ROOT = Path(__file__).resolve().parent.parent
 SEED = 20240611
@@ -512,10 +513,10 @@ def scene():
          "EventOpenRevive": [listener("Canvas/RevivePnl", "PanelSwitch", "Show")],
          "EventGoToShop": [listener("Canvas/CoinShopPanel", "PanelSwitch", "Show")]},
     ])
-    return {"name": "GamePlay", "objects": [
+    return gameplay_world.extend({"name": "GamePlay", "objects": [
         sky, terrain, water, world, bird, obj("Quests", children=quest_objects()), obj("Creatures"),
         canvas(), manager, prototypes(),
-    ]}
+    ]}, globals())
 
 
 def texts():

@@ -1,0 +1,146 @@
+#include "game/combat/PlayerAttack.h"
+
+#include <algorithm>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/input/Input.h"
+#include "platform/packages/ai/EnemyAI.h"
+#include "platform/packages/ai/ObjectPool.h"
+#include "platform/physics/Collider.h"
+
+namespace talon {
+
+void PlayerAttack::awake() {
+    ins = this;
+}
+
+void PlayerAttack::start() {
+    _audioSource = gameObject().getComponent<AudioSource>();
+    audioDisabled = !_audioSource;
+    rollDamage();
+}
+
+void PlayerAttack::rollDamage() {
+    damage = Random::range(MinDamage, MaxDamage);
+}
+
+bool PlayerAttack::isHitTag(const std::string& tag) const {
+    return std::find(HitTags.begin(), HitTags.end(), tag) != HitTags.end();
+}
+
+void PlayerAttack::playOne(const std::vector<AudioClip>& clips) {
+    if (_audioSource && !clips.empty())
+        _audioSource->PlayOneShot(clips[Random::range(0, static_cast<int>(clips.size()))]);
+}
+
+void PlayerAttack::fixedUpdate() {
+    bool pressed = Input::GetButtonDown("Fire1");
+    if (pressed && attackTimer >= attackTime && !calculatedHit) {
+        rollDamage();
+        glm::vec3 from = attackPoint ? attackPoint->position() : transform().position();
+        if (attackPrefab) Instantiate(attackPrefab, from, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        // The ray starts at the attack point (the bird when there is none), so that it
+        // finds what lies in front of the bird.
+        if (auto found = Physics::Raycast(from, transform().forward(), attackDistance)) {
+            hit = *found;
+            calculatedHit = true;
+        } else {
+            calculatedHit = false;
+            timer = 0.0f;
+            attackTimer = 0.0f;
+        }
+    }
+    if (pressed && attackSoundTimer >= attackTime + attackDelay && useAttackSound) {
+        playOne(attackSounds);
+        attackSoundTimer = 0.0f;
+    }
+}
+
+void PlayerAttack::update() {
+    float t = Time::deltaTime();
+    if (!calculatedHit) attackTimer += t;
+    attackSoundTimer += t;
+    if (!calculatedHit) return;
+    timer += t;
+    if (timer >= attackDelay) resolveHit();
+}
+
+void PlayerAttack::spawnEffect(const Template& effect) {
+    glm::vec3 n = glm::length(hit.normal) > 1e-6f ? glm::normalize(hit.normal) : glm::vec3(0, 1, 0);
+    glm::vec3 up = std::abs(n.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    GameObject* fx = ObjectPool::Spawn(effect, hit.point, glm::quatLookAt(-n, up));
+    if (fx) fx->transform().setParent(&transform().root(), true);
+}
+
+void PlayerAttack::resolveHit() {
+    if (Collider* c = hit.collider.get()) {
+        GameObject& target = c->gameObject();
+        EnemyAI* ai = EnemyAI::of(target);
+        if (ai && isHitTag(target.tag())) {
+            if (useBloodEffect && bloodEffect) spawnEffect(bloodEffect);
+            if (!audioDisabled && useImpactSounds) playOne(impactSounds);
+            ai->Damage(damage, Attacker::Player);
+        }
+        if (target.compareTag("Untagged") || target.compareTag("Terrain")) {
+            if (hitOtherEffect && useHitEffect) spawnEffect(hitOtherEffect);
+            if (!audioDisabled && useImpactOtherSounds) playOne(impactOtherSounds);
+        }
+    }
+    rollDamage();
+    calculatedHit = false;
+    timer = 0.0f;
+    attackTimer = 0.0f;
+}
+
+void ApplyDamage::onTriggerEnter(Collider& other) {
+    PlayerAttack* attack = PlayerAttack::ins.get();
+    if (!attack) return;
+    GameObject& target = other.gameObject();
+    EnemyAI* ai = EnemyAI::of(target);
+    if (ai && attack->isHitTag(target.tag())) ai->Damage(attack->damage, Attacker::Player);
+}
+
+struct PlayerAttackReflection {
+    static void reflect(TypeBuilder<PlayerAttack>& r) {
+        using P = PlayerAttack;
+        r.staticField("ins", &P::ins);
+        r.field("bloodEffect", &P::bloodEffect);
+        r.field("useBloodEffect", &P::useBloodEffect);
+        r.field("useHitEffect", &P::useHitEffect);
+        r.field("hitOtherEffect", &P::hitOtherEffect);
+        r.field("attackPoint", &P::attackPoint);
+        r.field("attackPrefab", &P::attackPrefab);
+        r.field("attackDistance", &P::attackDistance);
+        r.field("attackDelay", &P::attackDelay);
+        r.field("damage", &P::damage);
+        r.field("MinDamage", &P::MinDamage);
+        r.field("MaxDamage", &P::MaxDamage);
+        r.field("attackTime", &P::attackTime);
+        r.field("useImpactSounds", &P::useImpactSounds);
+        r.field("useImpactOtherSounds", &P::useImpactOtherSounds);
+        r.field("calculatedHit", &P::calculatedHit);
+        r.field("timer", &P::timer);
+        r.field("attackTimer", &P::attackTimer);
+        r.field("_audioSource", &P::_audioSource);
+        r.field("audioDisabled", &P::audioDisabled);
+        r.field("attackSoundTimer", &P::attackSoundTimer);
+        r.field("useAttackSound", &P::useAttackSound);
+        r.field("attackSounds", &P::attackSounds);
+        r.field("impactSounds", &P::impactSounds);
+        r.field("impactOtherSounds", &P::impactOtherSounds);
+        r.field("HitTags", &P::HitTags);
+    }
+};
+
+TALON_REGISTER(PlayerAttack) {
+    PlayerAttackReflection::reflect(r);
+}
+
+TALON_REGISTER(ApplyDamage) {}
+
+} // namespace talon
