@@ -8,7 +8,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/SphereCollider.h"
-#include "platform/render/MeshRenderer.h"
+#include "platform/render/Renderer.h"
 
 namespace talon::test {
 namespace {
@@ -256,7 +256,7 @@ TEST_F(GamePlayTest, TheChosenSkinDressesTheBirdAndSkinZeroKeepsItsLook) {
         SCOPED_TRACE(skin);
         rt.prefs().setInt(SavedState::setTexture, skin);
         open(0);
-        glm::vec4 colour = bird().getComponent<MeshRenderer>()->material.color;
+        glm::vec4 colour = bird().getComponent<Renderer>()->material.color;
         EXPECT_EQ(colour == glm::vec4(1, 0, 0, 1), skin == 1);
         EXPECT_EQ(shown("Skins/Skin1"), skin == 1);
     }
