@@ -14,6 +14,7 @@ import sys
 from pathlib import Path
 
 import gameplay_flight
+import gameplay_models
 import gameplay_world
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -530,7 +531,8 @@ def main():
     args = ap.parse_args()
     assert len(QUESTS) == 30
     outputs = {
-        ROOT / "content/scenes/GamePlay.json": json.dumps(scene(), separators=(",", ":")) + "\n",
+        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE),
+                                                          separators=(",", ":")) + "\n",
         ROOT / "content/localisation/en.json": json.dumps(texts(), indent=2, ensure_ascii=False) + "\n",
     }
     stale = []

@@ -1,0 +1,110 @@
+"""The play scene's cast: gen-gameplay.py hands its finished scene to dress(), which
+gives the birds, nests, trees and the home rock their generated models (from
+content/models, see gen-models.py) and scatters rocks, bushes and more trees over the
+valley."""
+import math
+import random
+
+TREES = ["TreePine", "TreeOak", "TreeBirch"]
+# Generated trees stand about 5.5 m tall; the scene's trees are sized for 9.5 m at scale 1.
+TREE_SCALE = 1.7
+NEST_MODELS = {"NestTwigs": "NestA", "NestStones": "NestB", "NestReeds": "NestC"}
+NEST_SCALE = 2.3
+
+
+def model(name, color=None):
+    m = {"type": "ModelRenderer", "model": name}
+    if color:
+        m["material"] = {"color": color}
+    return m
+
+
+def idle(clip="Idle", length=2.0):
+    """A clip player that loops a standing clip, so figures breathe and look round."""
+    return {"type": "ClipAnimation", "clip": clip, "clips": [{"name": clip, "length": length, "loop": True}]}
+
+
+def replace_mesh(o, *components):
+    o["components"] = [c for c in o["components"] if c.get("type") != "MeshRenderer"] + list(components)
+
+
+def walk(objects, fn):
+    for o in objects:
+        fn(o)
+        walk(o.get("children", []), fn)
+
+
+def pick(name, choices):
+    """A model for an object, the same on every run: chosen by its name."""
+    return choices[sum(ord(c) for c in name) % len(choices)]
+
+
+def dress_object(o):
+    name = o["name"]
+    kids = {c["name"]: c for c in o.get("children", [])}
+    if "Trunk" in kids and "Crown" in kids:
+        s = kids["Trunk"]["position"][1] / 3.0
+        o["children"] = [c for c in o["children"] if c["name"] not in ("Trunk", "Crown")]
+        if not o["children"]:
+            del o["children"]
+        o["components"].append(model(pick(name, TREES)))
+        o["scale"] = [round(TREE_SCALE * s, 3)] * 3
+    elif name in NEST_MODELS:
+        replace_mesh(o, model(NEST_MODELS[name]))
+        p = o["position"]
+        o["position"] = [p[0], round(p[1] - 0.35, 3), p[2]]
+        o["scale"] = [NEST_SCALE] * 3
+        o.setdefault("children", []).extend(
+            {"name": "Chick" + str(k + 1), "position": [0.25 * (1 - 2 * k), 0.14, 0.1 * k],
+             "rotation": [0, 160 + 50 * k, 0], "scale": [0.7, 0.7, 0.7],
+             "components": [model("Chick" if k == 0 else "Chick2"), idle("Call" if k else "Idle", 0.8 if k else 2.0)]}
+            for k in range(2))
+    elif name == "Mate":
+        replace_mesh(o, model("Mate"), idle())
+    elif name.startswith("Packmate"):
+        k = int(name[len("Packmate"):] or 0)
+        replace_mesh(o, model("ShopBird" + str(k % 3 + 1)), idle())
+    elif name.startswith("Ally"):
+        replace_mesh(o, model("ShopBird1"), idle())
+    elif name == "Rock" and any(c.get("mesh") == "Sphere" for c in o["components"]):
+        # The collider keeps the object's scale; the model sits in a child sized back to metres.
+        replace_mesh(o)
+        o.setdefault("children", []).append({"name": "Boulder", "position": [0, -0.5, 0], "scale": [0.32, 1.1, 0.46],
+                                             "components": [model("RockB")]})
+
+
+def scenery(ground, home, lake, size):
+    """Rocks, bushes and trees over the valley floor, clear of the lake and the home."""
+    rng = random.Random(20240612)
+    out = []
+    kinds = [("Rock", ["RockA", "RockB", "RockC"], 45, (0.8, 2.2)), ("Bush", ["Bush"], 70, (0.8, 1.6)),
+             ("Grove", TREES, 90, (0.9, 1.9))]
+    for prefix, models, count, (lo, hi) in kinds:
+        placed = 0
+        while placed < count:
+            x, z = rng.uniform(160, size - 160), rng.uniform(160, size - 160)
+            if math.hypot(x - lake[0], z - lake[1]) < lake[2] * 1.2 or math.hypot(x - home[0], z - home[1]) < 45:
+                continue
+            s = round(rng.uniform(lo, hi) * (TREE_SCALE if prefix == "Grove" else 1.0), 2)
+            out.append({"name": prefix + str(placed), "position": [round(x, 2), ground(x, z, -0.1), round(z, 2)],
+                        "rotation": [0, round(rng.uniform(0, 360), 1), 0], "scale": [s, s, s],
+                        "components": [model(rng.choice(models))]})
+            placed += 1
+    return {"name": "Scenery", "components": [], "children": out}
+
+
+def the_home(ground, home):
+    x, z = home[0] + 14, home[1] + 12
+    return {"name": "House", "position": [x, ground(x, z, -0.05), z], "rotation": [0, 220, 0],
+            "components": [model("Home"), {"type": "BoxCollider", "center": [0, 1.5, 0], "size": [4.2, 3, 3.4]}]}
+
+
+def dress(scene, ground, home, lake, size):
+    walk(scene["objects"], dress_object)
+    for o in scene["objects"]:
+        if o["name"] == "World":
+            o["children"].append(scenery(ground, home, lake, size))
+            for c in o["children"]:
+                if c["name"] == "Home":
+                    c["children"].append(the_home(ground, home))
+    return scene
