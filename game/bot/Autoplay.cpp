@@ -15,6 +15,7 @@
 #include "platform/core/Transform.h"
 #include "platform/input/InputMap.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/UiLayout.h"
@@ -327,9 +328,13 @@ void Autoplay::chooseGoal() {
         std::vector<GameObject*> list = engine.findAllWithTag("Ally");
         if (q == 18)
             if (GameObject* nest = engine.findByName("Nest")) list.push_back(nest);
+        // A checkpoint that has counted turns its trigger off.
+        std::erase_if(list, [](GameObject* go) {
+            auto* box = go->getComponent<BoxCollider>();
+            return !box || !box->enabled();
+        });
         if (GameObject* target = nearest(list)) {
-            glm::vec3 at = target->transform().position();
-            if (goTo(at, 1.0f, false) || flatDistance(p, at) < 1.5f) visited_.push_back(target->instanceId());
+            goTo(target->transform().position(), 0.5f, false);
             return;
         }
     }
