@@ -13,6 +13,7 @@ import random
 import sys
 from pathlib import Path
 
+import gameplay_creatures
 import gameplay_flight
 import gameplay_models
 import gameplay_world
@@ -514,10 +515,10 @@ def scene():
          "EventOpenRevive": [listener("Canvas/RevivePnl", "PanelSwitch", "Show")],
          "EventGoToShop": [listener("Canvas/CoinShopPanel", "PanelSwitch", "Show")]},
     ])
-    return gameplay_world.extend({"name": "GamePlay", "objects": [
+    return gameplay_creatures.populate(gameplay_world.extend({"name": "GamePlay", "objects": [
         sky, terrain, water, world, bird, obj("Quests", children=quest_objects()), obj("Creatures"),
         canvas(), manager, prototypes(),
-    ]}, globals())
+    ]}, globals()), sys.modules[__name__])
 
 
 def texts():

@@ -15,6 +15,7 @@
 #include "platform/core/Time.h"
 #include "platform/packages/ai/CreatureWorld.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/ModelRenderer.h"
 
 namespace talon {
 
@@ -86,6 +87,12 @@ void EnemyAI::awake() {
         Destroy(gameObject());
         return;
     }
+    // A figure whose model file is missing still plays (drawn as a placeholder), but
+    // whoever authored the template should hear of it.
+    for (ModelRenderer* figure : gameObject().getComponentsInChildren<ModelRenderer>(true))
+        if (!figure->loadedModel())
+            Log::warning("EnemyAI: " + gameObject().path() + " (" + kind + "): model '" + figure->model +
+                         "' does not load; drawn as a placeholder");
     maxHealth_ = health;
     home_ = transform().position();
     animator_ = gameObject().getComponent<Animator>();

@@ -14,6 +14,7 @@
 #include "platform/packages/ai/ObjectPool.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/TerrainCollider.h"
+#include "platform/render/ModelRenderer.h"
 
 namespace talon::test {
 namespace {
@@ -238,6 +239,14 @@ TEST_F(CreatureTest, BadKindsAndPositionsAreLoggedAndKeptOut) {
     EXPECT_FALSE(bad.gameObject().compareTag("Respawn"));
     engine.runFrame(dt);
     EXPECT_EQ(engine.findByName("Broken"), nullptr);
+
+    GameObject& ghost = engine.createObject("Ghost");
+    ghost.setActive(false);
+    engine.createObject("Figure", &ghost.transform()).addComponent<ModelRenderer>().model = "NoSuchCreature";
+    ghost.addComponent<EnemyAI>();
+    ghost.setActive(true);
+    EXPECT_TRUE(Log::capture().contains("model 'NoSuchCreature' does not load"));
+    EXPECT_TRUE(ghost.getComponent<EnemyAI>()->isActiveAndEnabled()) << "it plays on as a placeholder";
 
     EnemyAI& ai = creature("Hare", {4, 0, 4}, true);
     seconds(0.2);
