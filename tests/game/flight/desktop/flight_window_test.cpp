@@ -4,14 +4,22 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "game/flight/FlightController.h"
 #include "game/quests/QuestManager.h"
 #include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInputSource.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/render/gl/Desktop.h"
 #include "platform/runtime/Runtime.h"
 #include "tests/support/SdlEvents.h"
+#include "tests/support/TempDir.h"
 
 namespace talon::test {
 namespace {
@@ -81,6 +89,60 @@ TEST_F(FlightWindowTest, OnScreenJumpButtonUnderTheMouseTakesOff) {
         }
     });
     EXPECT_TRUE(soared);
+    EXPECT_TRUE(bird().isFlying);
+}
+
+// Pixels of a box of the screen (fractions) that differ visibly between two pictures.
+int changedPixels(const Image& a, const Image& b, glm::vec2 lo, glm::vec2 hi) {
+    int changed = 0;
+    for (int y = static_cast<int>(lo.y * a.height); y < static_cast<int>(hi.y * a.height); ++y)
+        for (int x = static_cast<int>(lo.x * a.width); x < static_cast<int>(hi.x * a.width); ++x) {
+            std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+            changed += d > 6;
+        }
+    return changed;
+}
+
+TEST_F(FlightWindowTest, InLevelFlightTheGroundMovesInEveryFrame) {
+    // Cruise level, then picture seven frames in a row, 1/60 s apart; at 50 physics
+    // steps a second one of the six frames between them has no step.
+    // The window brings its own input source; scripted input joins it once it runs.
+    auto script = [&]() -> ScriptedInputSource& { return rt->engine().system<InputSystem>().scripted(); };
+    run(240, [&](int f) {
+        if (f == 4) rt->engine().findByPath("Canvas/TutorialPanel")->setActive(false);
+        if (f == 10) script().buttonTap("Jump");
+        if (f == 150) script().setAxis("Vertical", 1.0f);
+    });
+    ASSERT_TRUE(bird().isFlying);
+    ASSERT_FALSE(bird().soaring);
+    const char* keep = std::getenv("TALON_FLIGHT_SHOTS"); // a folder to keep the pictures in
+    TempDir dir;
+    std::filesystem::path folder = keep ? std::filesystem::path(keep) : dir.path();
+    std::vector<Image> shots;
+    int framesWithoutStep = 0;
+    for (int i = 0; i < 7; ++i) {
+        double fixedBefore = rt->engine().time().fixedTime;
+        DesktopOptions d;
+        d.frames = 1;
+        d.vsync = false;
+        d.screenshot = (folder / ("level-flight-" + std::to_string(i) + ".png")).string();
+        ASSERT_EQ(runDesktop(*rt, d), 0);
+        if (i > 0 && rt->engine().time().fixedTime == fixedBefore) ++framesWithoutStep;
+        std::ifstream in(d.screenshot, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        ImageResult r = decodePng(bytes);
+        ASSERT_TRUE(r) << r.error;
+        shots.push_back(*r.image);
+    }
+    EXPECT_GE(framesWithoutStep, 1);
+    // The land ahead (its trees and ridges; the grass itself is plain), above the bird
+    // and clear of the on-screen controls and the minimap.
+    for (std::size_t i = 1; i < shots.size(); ++i)
+        EXPECT_GT(changedPixels(shots[i - 1], shots[i], {0.05f, 0.15f}, {0.78f, 0.42f}), 50) << "frame " << i;
     EXPECT_TRUE(bird().isFlying);
 }
 
