@@ -88,23 +88,23 @@ void LoadRewarded::ConvertTimer() {
 }
 
 TALON_REGISTER(Ad) {
-    r.field("argu", &Ad::argu);
-    r.method("OnButtonClick", &Ad::OnButtonClick);
+    TALON_FIELD(argu);
+    TALON_METHOD(OnButtonClick);
 }
 TALON_REGISTER(Rewarded_ad) {
-    r.field("argu", &Rewarded_ad::argu);
-    r.method("OnButtonClick", &Rewarded_ad::OnButtonClick);
+    TALON_FIELD(argu);
+    TALON_METHOD(OnButtonClick);
 }
 TALON_REGISTER(ShowNativeBanner) {
-    r.field("Nativeargu", &ShowNativeBanner::Nativeargu);
-    r.field("BanerArgue", &ShowNativeBanner::BanerArgue);
+    TALON_FIELD(Nativeargu);
+    TALON_FIELD(BanerArgue);
 }
 TALON_REGISTER(DestroyNativeBanner) {
-    r.method("OnButtonClick", &DestroyNativeBanner::OnButtonClick);
+    TALON_METHOD(OnButtonClick);
 }
 TALON_REGISTER(LoadRewarded) {
-    r.field("interval", &LoadRewarded::interval);
-    r.method("ConvertTimer", &LoadRewarded::ConvertTimer);
+    TALON_FIELD(interval);
+    TALON_METHOD(ConvertTimer);
 }
 
 } // namespace talon

@@ -400,37 +400,36 @@ Json AdsSequence::report() const {
 }
 
 TALON_REGISTER(AdsSequence) {
-    r.field("Test_Ads", &AdsSequence::Test_Ads);
-    r.field("AdIdList", &AdsSequence::AdIdList);
-    r.field("run", &AdsSequence::run);
-    r.field("runRewarded", &AdsSequence::runRewarded);
-    r.field("sceneNumb", &AdsSequence::sceneNumb);
-    r.field("Sub_scene", &AdsSequence::Sub_scene);
-    r.field("Adnumb", &AdsSequence::Adnumb);
-    r.field("SneAssign", &AdsSequence::SneAssign);
-    r.field("k", &AdsSequence::k);
-    r.staticField("initialize", &AdsSequence::initialize);
-    r.staticField("Internet_Available", &AdsSequence::Internet_Available);
-    r.staticField("instance", &AdsSequence::instance);
-    r.method("InspectorInterstitialAdsInit", &AdsSequence::InspectorInterstitialAdsInit);
-    r.method("InspectorRewardAdsInit", &AdsSequence::InspectorRewardAdsInit);
-    r.method("InspectorNativeAdsInit", &AdsSequence::InspectorNativeAdsInit);
-    r.method("AdsIdsInit", &AdsSequence::AdsIdsInit);
-    r.method("InspectorInterstitialAdsInit_Withoutnet",
-             &AdsSequence::InspectorInterstitialAdsInit_Withoutnet);
-    r.method("InspectorRewardAdsInit_Withoutnet", &AdsSequence::InspectorRewardAdsInit_Withoutnet);
-    r.method("InspectorNativeAdsInit_Withoutnet", &AdsSequence::InspectorNativeAdsInit_Withoutnet);
-    r.method("AdsIdsInit_withoutNet", &AdsSequence::AdsIdsInit_withoutNet);
-    r.method("ShowInterstitialAds", &AdsSequence::ShowInterstitialAds);
-    r.method("ShowRewardedAds", &AdsSequence::ShowRewardedAds);
-    r.method("ShowBannerAds", &AdsSequence::ShowBannerAds);
-    r.method("DestroyBannerAds", &AdsSequence::DestroyBannerAds);
-    r.method("NativeDestroy", &AdsSequence::NativeDestroy);
-    r.method("ShowNativeAds", &AdsSequence::ShowNativeAds);
-    r.method("charboost", &AdsSequence::charboost);
-    r.method("IsRewardedVideoAvailable", &AdsSequence::IsRewardedVideoAvailable);
-    r.method("LoadRewarded", &AdsSequence::LoadRewarded);
-    r.method("onRewardedVideoAdCompleted", &AdsSequence::onRewardedVideoAdCompleted);
+    TALON_FIELD(Test_Ads);
+    TALON_FIELD(AdIdList);
+    TALON_FIELD(run);
+    TALON_FIELD(runRewarded);
+    TALON_FIELD(sceneNumb);
+    TALON_FIELD(Sub_scene);
+    TALON_FIELD(Adnumb);
+    TALON_FIELD(SneAssign);
+    TALON_FIELD(k);
+    TALON_STATIC(initialize);
+    TALON_STATIC(Internet_Available);
+    TALON_STATIC(instance);
+    TALON_METHOD(InspectorInterstitialAdsInit);
+    TALON_METHOD(InspectorRewardAdsInit);
+    TALON_METHOD(InspectorNativeAdsInit);
+    TALON_METHOD(AdsIdsInit);
+    TALON_METHOD(InspectorInterstitialAdsInit_Withoutnet);
+    TALON_METHOD(InspectorRewardAdsInit_Withoutnet);
+    TALON_METHOD(InspectorNativeAdsInit_Withoutnet);
+    TALON_METHOD(AdsIdsInit_withoutNet);
+    TALON_METHOD(ShowInterstitialAds);
+    TALON_METHOD(ShowRewardedAds);
+    TALON_METHOD(ShowBannerAds);
+    TALON_METHOD(DestroyBannerAds);
+    TALON_METHOD(NativeDestroy);
+    TALON_METHOD(ShowNativeAds);
+    TALON_METHOD(charboost);
+    TALON_METHOD(IsRewardedVideoAvailable);
+    TALON_METHOD(LoadRewarded);
+    TALON_METHOD(onRewardedVideoAdCompleted);
 }
 
 } // namespace talon

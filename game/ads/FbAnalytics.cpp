@@ -69,13 +69,13 @@ void FbAnalytics::next() {
 }
 
 TALON_REGISTER(FbAnalytics) {
-    r.staticField("firebaseInitialized", &FbAnalytics::firebaseInitialized);
-    r.staticField("f_base", &FbAnalytics::f_base);
-    r.method("LogLevelStart", &FbAnalytics::LogLevelStart);
-    r.method("LogLevelSuccess", &FbAnalytics::LogLevelSuccess);
-    r.method("LogLevelFail", &FbAnalytics::LogLevelFail);
-    r.method("SetScreenName", &FbAnalytics::SetScreenName);
-    r.method("next", &FbAnalytics::next);
+    TALON_STATIC(firebaseInitialized);
+    TALON_STATIC(f_base);
+    TALON_METHOD(LogLevelStart);
+    TALON_METHOD(LogLevelSuccess);
+    TALON_METHOD(LogLevelFail);
+    TALON_METHOD(SetScreenName);
+    TALON_METHOD(next);
 }
 
 } // namespace talon

@@ -158,13 +158,13 @@ void Promo_Image::playLink(const std::string&) {
 }
 
 TALON_REGISTER(Promo_Image) {
-    r.field("promoImage", &Promo_Image::promoImage);
-    r.field("random_No", &Promo_Image::random_No);
-    r.field("clicked", &Promo_Image::clicked);
-    r.staticField("ins", &Promo_Image::ins);
-    r.method("showPopUp", &Promo_Image::showPopUp);
-    r.method("destroyPopUp", &Promo_Image::destroyPopUp);
-    r.method("playLink", &Promo_Image::playLink);
+    TALON_FIELD(promoImage);
+    TALON_FIELD(random_No);
+    TALON_FIELD(clicked);
+    TALON_STATIC(ins);
+    TALON_METHOD(showPopUp);
+    TALON_METHOD(destroyPopUp);
+    TALON_METHOD(playLink);
 }
 
 } // namespace talon

@@ -164,12 +164,12 @@ void Reader::getIDs() {
 }
 
 TALON_REGISTER(Reader) {
-    r.field("url", &Reader::url);
-    r.field("result", &Reader::result);
-    r.field("Adids", &Reader::Adids);
-    r.method("seturl", &Reader::seturl);
-    r.method("SendRequest", &Reader::SendRequest);
-    r.method("getIDs", &Reader::getIDs);
+    TALON_FIELD(url);
+    TALON_FIELD(result);
+    TALON_FIELD(Adids);
+    TALON_METHOD(seturl);
+    TALON_METHOD(SendRequest);
+    TALON_METHOD(getIDs);
 }
 
 } // namespace talon

@@ -15,8 +15,8 @@ void adAvailable::update() {
 }
 
 TALON_REGISTER(adAvailable) {
-    r.staticField("KestoRewardLoaded", &adAvailable::KestoRewardLoaded);
-    r.staticField("AdmobRewardLoaded", &adAvailable::AdmobRewardLoaded);
+    TALON_STATIC(KestoRewardLoaded);
+    TALON_STATIC(AdmobRewardLoaded);
 }
 
 } // namespace talon

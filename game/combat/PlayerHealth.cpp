@@ -67,26 +67,19 @@ void PlayerHealth::playerDied() {
     if (QuestManager::ins) QuestManager::ins->QuestFail();
 }
 
-struct PlayerHealthReflection {
-    static void reflect(TypeBuilder<PlayerHealth>& r) {
-        using H = PlayerHealth;
-        r.field("startingHealth", &H::startingHealth);
-        r.field("currentHealth", &H::currentHealth);
-        r.field("healthBar", &H::healthBar);
-        r.field("healthRegen", &H::healthRegen);
-        r.field("useHitSounds", &H::useHitSounds);
-        r.field("destroyPlayerOnDeath", &H::destroyPlayerOnDeath);
-        r.field("hitSounds", &H::hitSounds);
-        r.field("isDead", &H::isDead);
-        r.field("_audioSource", &H::_audioSource);
-        r.field("timer", &H::timer);
-        r.method("DamagePlayer", &H::DamagePlayer);
-        r.method("playerDied", &H::playerDied);
-    }
-};
-
 TALON_REGISTER(PlayerHealth) {
-    PlayerHealthReflection::reflect(r);
+    TALON_FIELD(startingHealth);
+    TALON_FIELD(currentHealth);
+    TALON_FIELD(healthBar);
+    TALON_FIELD(healthRegen);
+    TALON_FIELD(useHitSounds);
+    TALON_FIELD(destroyPlayerOnDeath);
+    TALON_FIELD(hitSounds);
+    TALON_FIELD(isDead);
+    TALON_FIELD(_audioSource);
+    TALON_FIELD(timer);
+    TALON_METHOD(DamagePlayer);
+    TALON_METHOD(playerDied);
 }
 
 } // namespace talon

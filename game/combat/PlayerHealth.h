@@ -41,7 +41,6 @@ class PlayerHealth : public Behaviour {
     void playerDied();
 
   private:
-    friend struct PlayerHealthReflection;
     void showBar();
     Ref<AudioSource> _audioSource;
     // The regeneration accumulator, in points.

@@ -92,31 +92,24 @@ Routine PlayerSpecialAttack::RefillButton(Ref<ui::Button> Btn) {
 
 void PlayerSpecialAttack::Activate_Deacivate_Targets() {}
 
-struct PlayerSpecialAttackReflection {
-    static void reflect(TypeBuilder<PlayerSpecialAttack>& r) {
-        using P = PlayerSpecialAttack;
-        r.field("anim", &P::anim);
-        r.field("ActiveAttack", &P::ActiveAttack);
-        r.field("Attack", &P::Attack);
-        r.field("MainCam", &P::MainCam);
-        r.field("OtherCam", &P::OtherCam);
-        r.field("HitParticles", &P::HitParticles);
-        r.field("atkSound", &P::atkSound);
-        r.field("ZoomCamera", &P::ZoomCamera);
-        r.field("ZoomPnl", &P::ZoomPnl);
-        r.field("MainPnl", &P::MainPnl);
-        r.field("camInitialPos", &P::camInitialPos);
-        r.field("AttacksLeft", &P::AttacksLeft);
-        r.field("AttackBtn", &P::AttackBtn);
-        r.field("remainaingAttacks", &P::remainaingAttacks);
-        r.staticField("ins", &P::ins);
-        r.method("Activate_Deacivate_Targets", &P::Activate_Deacivate_Targets);
-        r.method("CheckForAttacks", &P::CheckForAttacks);
-    }
-};
-
 TALON_REGISTER(PlayerSpecialAttack) {
-    PlayerSpecialAttackReflection::reflect(r);
+    TALON_FIELD(anim);
+    TALON_FIELD(ActiveAttack);
+    TALON_FIELD(Attack);
+    TALON_FIELD(MainCam);
+    TALON_FIELD(OtherCam);
+    TALON_FIELD(HitParticles);
+    TALON_FIELD(atkSound);
+    TALON_FIELD(ZoomCamera);
+    TALON_FIELD(ZoomPnl);
+    TALON_FIELD(MainPnl);
+    TALON_FIELD(camInitialPos);
+    TALON_FIELD(AttacksLeft);
+    TALON_FIELD(AttackBtn);
+    TALON_FIELD(remainaingAttacks);
+    TALON_STATIC(ins);
+    TALON_METHOD(Activate_Deacivate_Targets);
+    TALON_METHOD(CheckForAttacks);
 }
 
 } // namespace talon

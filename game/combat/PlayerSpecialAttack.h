@@ -58,7 +58,6 @@ class PlayerSpecialAttack : public Behaviour {
     void showButton(bool visible);
 
   private:
-    friend struct PlayerSpecialAttackReflection;
     void setButtonFill(float fill);
     float buttonFill() const;
     int purchaseListener_ = 0;

@@ -43,12 +43,12 @@ void CameraClearance::lateUpdate() {
 }
 
 TALON_REGISTER(CameraClearance) {
-    r.field("target", &CameraClearance::target);
-    r.field("offset", &CameraClearance::offset);
-    r.field("lookOffset", &CameraClearance::lookOffset);
-    r.field("clearance", &CameraClearance::clearance);
-    r.field("margin", &CameraClearance::margin);
-    r.field("bounds", &CameraClearance::bounds);
+    TALON_FIELD(target);
+    TALON_FIELD(offset);
+    TALON_FIELD(lookOffset);
+    TALON_FIELD(clearance);
+    TALON_FIELD(margin);
+    TALON_FIELD(bounds);
 }
 
 } // namespace talon

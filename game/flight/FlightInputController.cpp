@@ -56,8 +56,8 @@ void FlightInputController::fixedUpdate() {
 }
 
 TALON_REGISTER(FlightInputController) {
-    r.field("baldEagleCharacter", &FlightInputController::baldEagleCharacter);
-    r.field("upDownInputSpeed", &FlightInputController::upDownInputSpeed);
+    TALON_FIELD(baldEagleCharacter);
+    TALON_FIELD(upDownInputSpeed);
 }
 
 } // namespace talon

@@ -36,10 +36,10 @@ void FlightRootMotion::fixedUpdate() {
 }
 
 TALON_REGISTER(FlightRootMotion) {
-    r.field("animator", &FlightRootMotion::animator);
-    r.field("body", &FlightRootMotion::body);
-    r.field("turnParameter", &FlightRootMotion::turnParameter);
-    r.field("clips", &FlightRootMotion::clips);
+    TALON_FIELD(animator);
+    TALON_FIELD(body);
+    TALON_FIELD(turnParameter);
+    TALON_FIELD(clips);
 }
 
 } // namespace talon

@@ -107,12 +107,12 @@ void WorldBounds::fixedUpdate() {
 }
 
 TALON_REGISTER(WorldBounds) {
-    r.field("terrain", &WorldBounds::terrain);
-    r.field("edgeMargin", &WorldBounds::edgeMargin);
-    r.field("wallWidth", &WorldBounds::wallWidth);
-    r.field("turnRate", &WorldBounds::turnRate);
-    r.field("ceiling", &WorldBounds::ceiling);
-    r.field("floorClearance", &WorldBounds::floorClearance);
+    TALON_FIELD(terrain);
+    TALON_FIELD(edgeMargin);
+    TALON_FIELD(wallWidth);
+    TALON_FIELD(turnRate);
+    TALON_FIELD(ceiling);
+    TALON_FIELD(floorClearance);
 }
 
 } // namespace talon

@@ -62,11 +62,11 @@ void NestChooser::build() {
 }
 
 TALON_REGISTER(NestChooser) {
-    r.field("itemGroup", &NestChooser::itemGroup);
-    r.field("items", &NestChooser::items);
-    r.field("itemTemplate", &NestChooser::itemTemplate);
-    r.field("group", &NestChooser::group);
-    r.field("spacing", &NestChooser::spacing);
+    TALON_FIELD(itemGroup);
+    TALON_FIELD(items);
+    TALON_FIELD(itemTemplate);
+    TALON_FIELD(group);
+    TALON_FIELD(spacing);
 }
 
 } // namespace talon

@@ -53,9 +53,9 @@ void NestShopItem::Select() {
 }
 
 TALON_REGISTER(NestShopItem) {
-    r.field("itemName", &NestShopItem::itemName);
-    r.method("Select", &NestShopItem::Select);
-    r.method("indexInGroup", &NestShopItem::indexInGroup);
+    TALON_FIELD(itemName);
+    TALON_METHOD(Select);
+    TALON_METHOD(indexInGroup);
 }
 
 } // namespace talon

@@ -16,9 +16,9 @@ void PanelSwitch::Toggle() {
 }
 
 TALON_REGISTER(PanelSwitch) {
-    r.method("Show", &PanelSwitch::Show);
-    r.method("Hide", &PanelSwitch::Hide);
-    r.method("Toggle", &PanelSwitch::Toggle);
+    TALON_METHOD(Show);
+    TALON_METHOD(Hide);
+    TALON_METHOD(Toggle);
 }
 
 } // namespace talon

@@ -3,7 +3,7 @@
 namespace talon {
 
 TALON_REGISTER(PlayerQuestDataC) {
-    r.field("MyQuest", &PlayerQuestDataC::MyQuest);
+    TALON_FIELD(MyQuest);
 }
 
 } // namespace talon

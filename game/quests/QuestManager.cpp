@@ -436,95 +436,88 @@ Routine QuestManager::pauseToResume() {
 }
 
 // Private members are registered too, so the driver and the inspector see them all.
-struct QuestManagerReflection {
-    static void reflect(TypeBuilder<QuestManager>& r) {
-        using Q = QuestManager;
-        r.field("Player", &Q::Player);
-        r.field("Quest", &Q::Quest);
-        r.field("QuestObjective", &Q::QuestObjective);
-        r.field("EnemyInLevel", &Q::EnemyInLevel);
-        r.field("CheckPointsInLevel", &Q::CheckPointsInLevel);
-        r.field("KillsInLevel", &Q::KillsInLevel);
-        r.field("EatsInLevel", &Q::EatsInLevel);
-        r.field("DropsInLevel", &Q::DropsInLevel);
-        r.field("Home", &Q::Home);
-        r.field("Nests", &Q::Nests);
-        r.field("ActivePlayer", &Q::ActivePlayer);
-        r.field("Mate", &Q::Mate);
-        r.field("Pack", &Q::Pack);
-        r.field("SuccessPanel", &Q::SuccessPanel);
-        r.field("QuestEndPanel", &Q::QuestEndPanel);
-        r.field("RevivePnl", &Q::RevivePnl);
-        r.field("InstructionPanel", &Q::InstructionPanel);
-        r.field("QuestPanel", &Q::QuestPanel);
-        r.field("tutorial_Pnl", &Q::tutorial_Pnl);
-        r.field("pausePanel", &Q::pausePanel);
-        r.field("FailurePanel", &Q::FailurePanel);
-        r.field("GameBtns", &Q::GameBtns);
-        r.field("WinParticles", &Q::WinParticles);
-        r.field("mapPnl", &Q::mapPnl);
-        r.field("game", &Q::game);
-        r.field("MiniMap", &Q::MiniMap);
-        r.field("questAnim", &Q::questAnim);
-        r.field("panelAnim", &Q::panelAnim);
-        r.field("InstructionalDiscription", &Q::InstructionalDiscription);
-        r.field("score", &Q::score);
-        r.field("scoreOnSuccess", &Q::scoreOnSuccess);
-        r.field("CurrentScore", &Q::CurrentScore);
-        r.field("QuestPnlInfo", &Q::QuestPnlInfo);
-        r.field("pauseBtn", &Q::pauseBtn);
-        r.field("resumeBtn", &Q::resumeBtn);
-        r.field("nextLevelBtn", &Q::nextLevelBtn);
-        r.field("sound", &Q::sound);
-        r.field("currentQuest", &Q::currentQuest);
-        r.field("enemyDead", &Q::enemyDead);
-        r.field("i", &Q::i);
-        r.field("temp", &Q::temp);
-        r.field("OkPressed", &Q::OkPressed);
-        r.field("isCompleted", &Q::isCompleted);
-        r.field("currentPlayer", &Q::currentPlayer);
-        r.field("currentScore", &Q::currentScore);
-        r.field("TotalScore", &Q::TotalScore);
-        r.field("sec", &Q::sec);
-        r.field("sky", &Q::sky);
-        r.field("skybox", &Q::skybox);
-        r.field("textureValue", &Q::textureValue);
-        r.field("Active", &Q::Active);
-        r.staticField("ins", &Q::ins);
-        r.field("EventGoToShop", &Q::EventGoToShop);
-        r.field("EventOpenRevive", &Q::EventOpenRevive);
-        r.field("isPlayed", &Q::isPlayed);
-        r.staticField("startAd", &Q::startAd);
-
-        r.method("StartGame", &Q::StartGame);
-        r.method("CheckLevelProgress", &Q::CheckLevelProgress);
-        r.method("UpdateScore", &Q::UpdateScore);
-        r.method("QuestCompleted", &Q::QuestCompleted);
-        r.method("QuestFail", &Q::QuestFail);
-        r.method("OpenRevive", &Q::OpenRevive);
-        r.method("GoToShop", &Q::GoToShop);
-        r.method("TagPlayer", &Q::TagPlayer);
-        r.method("UpdateNest", &Q::UpdateNest);
-        r.method("NextQuest", &Q::NextQuest);
-        r.method("RetryQuest", &Q::RetryQuest);
-        r.method("GotoHome", &Q::GotoHome);
-        r.method("saveData", &Q::saveData);
-        r.method("SetData", &Q::SetData);
-        r.method("Pause", &Q::Pause);
-        r.method("Resume", &Q::Resume);
-        r.method("SlideInOutQuestPanel", &Q::SlideInOutQuestPanel);
-        r.addMethod<void, float>("waitForAnimation",
-                                 [](Q& q, float x) { q.startRoutine(q.waitForAnimation(x)); });
-        r.addMethod<void>("pauseToResume", [](Q& q) { q.startRoutine(q.pauseToResume()); });
-        // Timed routines, started on the manager when called from outside.
-        r.addMethod<void, int>("loadQuest", [](Q& q, int x) { q.startRoutine(q.loadQuest(x)); });
-        r.addMethod<void, float>("wait", [](Q& q, float x) { q.startRoutine(q.wait(x)); });
-        r.addMethod<void>("stay", [](Q& q) { q.startRoutine(q.stay()); });
-    }
-};
-
 TALON_REGISTER(QuestManager) {
-    QuestManagerReflection::reflect(r);
+    TALON_FIELD(Player);
+    TALON_FIELD(Quest);
+    TALON_FIELD(QuestObjective);
+    TALON_FIELD(EnemyInLevel);
+    TALON_FIELD(CheckPointsInLevel);
+    TALON_FIELD(KillsInLevel);
+    TALON_FIELD(EatsInLevel);
+    TALON_FIELD(DropsInLevel);
+    TALON_FIELD(Home);
+    TALON_FIELD(Nests);
+    TALON_FIELD(ActivePlayer);
+    TALON_FIELD(Mate);
+    TALON_FIELD(Pack);
+    TALON_FIELD(SuccessPanel);
+    TALON_FIELD(QuestEndPanel);
+    TALON_FIELD(RevivePnl);
+    TALON_FIELD(InstructionPanel);
+    TALON_FIELD(QuestPanel);
+    TALON_FIELD(tutorial_Pnl);
+    TALON_FIELD(pausePanel);
+    TALON_FIELD(FailurePanel);
+    TALON_FIELD(GameBtns);
+    TALON_FIELD(WinParticles);
+    TALON_FIELD(mapPnl);
+    TALON_FIELD(game);
+    TALON_FIELD(MiniMap);
+    TALON_FIELD(questAnim);
+    TALON_FIELD(panelAnim);
+    TALON_FIELD(InstructionalDiscription);
+    TALON_FIELD(score);
+    TALON_FIELD(scoreOnSuccess);
+    TALON_FIELD(CurrentScore);
+    TALON_FIELD(QuestPnlInfo);
+    TALON_FIELD(pauseBtn);
+    TALON_FIELD(resumeBtn);
+    TALON_FIELD(nextLevelBtn);
+    TALON_FIELD(sound);
+    TALON_FIELD(currentQuest);
+    TALON_FIELD(enemyDead);
+    TALON_FIELD(i);
+    TALON_FIELD(temp);
+    TALON_FIELD(OkPressed);
+    TALON_FIELD(isCompleted);
+    TALON_FIELD(currentPlayer);
+    TALON_FIELD(currentScore);
+    TALON_FIELD(TotalScore);
+    TALON_FIELD(sec);
+    TALON_FIELD(sky);
+    TALON_FIELD(skybox);
+    TALON_FIELD(textureValue);
+    TALON_FIELD(Active);
+    TALON_STATIC(ins);
+    TALON_FIELD(EventGoToShop);
+    TALON_FIELD(EventOpenRevive);
+    TALON_FIELD(isPlayed);
+    TALON_STATIC(startAd);
+
+    TALON_METHOD(StartGame);
+    TALON_METHOD(CheckLevelProgress);
+    TALON_METHOD(UpdateScore);
+    TALON_METHOD(QuestCompleted);
+    TALON_METHOD(QuestFail);
+    TALON_METHOD(OpenRevive);
+    TALON_METHOD(GoToShop);
+    TALON_METHOD(TagPlayer);
+    TALON_METHOD(UpdateNest);
+    TALON_METHOD(NextQuest);
+    TALON_METHOD(RetryQuest);
+    TALON_METHOD(GotoHome);
+    TALON_METHOD(saveData);
+    TALON_METHOD(SetData);
+    TALON_METHOD(Pause);
+    TALON_METHOD(Resume);
+    TALON_METHOD(SlideInOutQuestPanel);
+    r.addMethod<void, float>("waitForAnimation",
+                             [](Self& q, float x) { q.startRoutine(q.waitForAnimation(x)); });
+    r.addMethod<void>("pauseToResume", [](Self& q) { q.startRoutine(q.pauseToResume()); });
+    // Timed routines, started on the manager when called from outside.
+    r.addMethod<void, int>("loadQuest", [](Self& q, int x) { q.startRoutine(q.loadQuest(x)); });
+    r.addMethod<void, float>("wait", [](Self& q, float x) { q.startRoutine(q.wait(x)); });
+    r.addMethod<void>("stay", [](Self& q) { q.startRoutine(q.stay()); });
 }
 
 } // namespace talon

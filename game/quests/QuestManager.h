@@ -149,7 +149,6 @@ class QuestManager : public Behaviour {
     static bool packShownIn(int quest);
 
   private:
-    friend struct QuestManagerReflection;
     PlayerSpecialAttack* specialAttack() const;
     void showAttackButton(bool visible);
     void setMap(bool enabled);

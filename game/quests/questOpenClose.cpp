@@ -33,20 +33,13 @@ Routine questOpenClose::wait(int x) {
     if (image) image->sprite = questTray[x];
 }
 
-struct questOpenCloseReflection {
-    static void reflect(TypeBuilder<questOpenClose>& r) {
-        using Q = questOpenClose;
-        r.field("anim", &Q::anim);
-        r.field("isOpen", &Q::isOpen);
-        r.field("questTray", &Q::questTray);
-        r.field("openCloseBtn", &Q::openCloseBtn);
-        r.method("OpenClose", &Q::OpenClose);
-        r.addMethod<void, int>("wait", [](Q& q, int x) { q.startRoutine(q.wait(x)); });
-    }
-};
-
 TALON_REGISTER(questOpenClose) {
-    questOpenCloseReflection::reflect(r);
+    TALON_FIELD(anim);
+    TALON_FIELD(isOpen);
+    TALON_FIELD(questTray);
+    TALON_FIELD(openCloseBtn);
+    TALON_METHOD(OpenClose);
+    r.addMethod<void, int>("wait", [](Self& q, int x) { q.startRoutine(q.wait(x)); });
 }
 
 } // namespace talon

@@ -31,7 +31,6 @@ class questOpenClose : public Behaviour {
     Routine wait(int x);
 
   private:
-    friend struct questOpenCloseReflection;
 };
 
 } // namespace talon

@@ -20,7 +20,7 @@ void FoodScript::onTriggerEnter(Collider& other) {
 }
 
 TALON_REGISTER(FoodScript) {
-    r.field("Eat", &FoodScript::Eat);
+    TALON_FIELD(Eat);
 }
 
 } // namespace talon

@@ -440,42 +440,35 @@ Routine GamePlay::waitForCam() {
     if (qm && qm->mapPnl) qm->mapPnl->setEnabled(true);
 }
 
-struct GamePlayReflection {
-    static void reflect(TypeBuilder<GamePlay>& r) {
-        using G = GamePlay;
-        r.field("questManager", &G::questManager);
-        r.field("mainModel", &G::mainModel);
-        r.field("mainCam", &G::mainCam);
-        r.field("PlayerMeshEffects", &G::PlayerMeshEffects);
-        r.field("EatCam", &G::EatCam);
-        r.field("BuyGemsPnl", &G::BuyGemsPnl);
-        r.field("gemsBoughtPnl", &G::gemsBoughtPnl);
-        r.field("eatCamInitialPos", &G::eatCamInitialPos);
-        r.field("eat", &G::eat);
-        r.field("drinkBtn", &G::drinkBtn);
-        r.field("pickBtn", &G::pickBtn);
-        r.field("dropBtn", &G::dropBtn);
-        r.field("ActionBar", &G::ActionBar);
-        r.field("EatStatusBar", &G::EatStatusBar);
-        r.field("DrinkStatusBar", &G::DrinkStatusBar);
-        r.field("Action", &G::Action);
-        r.field("picked", &G::picked);
-        r.field("triger", &G::triger);
-        r.staticField("EatCount", &G::EatCount);
-        r.staticField("DropCount", &G::DropCount);
-        r.staticField("FindCount", &G::FindCount);
-        r.staticField("CheckPoint", &G::CheckPoint);
-        r.field("Seller", &G::Seller);
-        r.field("choice", &G::choice);
-        r.method("shutPanals", &G::shutPanals);
-        r.method("zoomInOut", &G::zoomInOut);
-        r.addMethod<void>("hold", [](G& g) { g.startRoutine(g.hold()); });
-        r.addMethod<void>("waitForCam", [](G& g) { g.startRoutine(g.waitForCam()); });
-    }
-};
-
 TALON_REGISTER(GamePlay) {
-    GamePlayReflection::reflect(r);
+    TALON_FIELD(questManager);
+    TALON_FIELD(mainModel);
+    TALON_FIELD(mainCam);
+    TALON_FIELD(PlayerMeshEffects);
+    TALON_FIELD(EatCam);
+    TALON_FIELD(BuyGemsPnl);
+    TALON_FIELD(gemsBoughtPnl);
+    TALON_FIELD(eatCamInitialPos);
+    TALON_FIELD(eat);
+    TALON_FIELD(drinkBtn);
+    TALON_FIELD(pickBtn);
+    TALON_FIELD(dropBtn);
+    TALON_FIELD(ActionBar);
+    TALON_FIELD(EatStatusBar);
+    TALON_FIELD(DrinkStatusBar);
+    TALON_FIELD(Action);
+    TALON_FIELD(picked);
+    TALON_FIELD(triger);
+    TALON_STATIC(EatCount);
+    TALON_STATIC(DropCount);
+    TALON_STATIC(FindCount);
+    TALON_STATIC(CheckPoint);
+    TALON_FIELD(Seller);
+    TALON_FIELD(choice);
+    TALON_METHOD(shutPanals);
+    TALON_METHOD(zoomInOut);
+    r.addMethod<void>("hold", [](Self& g) { g.startRoutine(g.hold()); });
+    r.addMethod<void>("waitForCam", [](Self& g) { g.startRoutine(g.waitForCam()); });
 }
 
 } // namespace talon

@@ -97,7 +97,6 @@ class GamePlay : public Behaviour {
     static bool alliesCountIn(int quest);
 
   private:
-    friend struct GamePlayReflection;
     QuestManager* manager() const;
     int quest() const;
     Animator* animator() const;

@@ -33,15 +33,9 @@ void UI_Enabler::onTriggerStay(Collider& other) {
     label.lookAt(label.position() + look * glm::vec3(0, 0, 1), look * glm::vec3(0, 1, 0));
 }
 
-struct UI_EnablerReflection {
-    static void reflect(TypeBuilder<UI_Enabler>& r) {
-        r.field("canvas", &UI_Enabler::canvas);
-        r.field("m_Camera", &UI_Enabler::m_Camera);
-    }
-};
-
 TALON_REGISTER(UI_Enabler) {
-    UI_EnablerReflection::reflect(r);
+    TALON_FIELD(canvas);
+    TALON_FIELD(m_Camera);
 }
 
 } // namespace talon

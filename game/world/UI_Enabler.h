@@ -18,7 +18,6 @@ class UI_Enabler : public Behaviour {
     void onTriggerExit(Collider& other) override;
 
   private:
-    friend struct UI_EnablerReflection;
     Ref<GameObject> m_Camera;
 };
 

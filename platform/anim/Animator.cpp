@@ -297,22 +297,22 @@ void Animator::evaluate(float dt) {
 }
 
 TALON_REGISTER(Animator) {
-    r.field("controller", &Animator::controller);
-    r.field("applyRootMotion", &Animator::applyRootMotion);
-    r.field("speed", &Animator::speed);
-    r.field("cullingMode", &Animator::cullingMode);
+    TALON_FIELD(controller);
+    TALON_FIELD(applyRootMotion);
+    TALON_FIELD(speed);
+    TALON_FIELD(cullingMode);
     r.property<std::string>(
         "currentState", [](const Animator& a) { return a.currentStateName(); }, nullptr);
     r.property<std::string>(
         "currentClipName", [](const Animator& a) { return a.currentClipName(); }, nullptr);
-    r.method("SetFloat", &Animator::SetFloat);
-    r.method("SetBool", &Animator::SetBool);
-    r.method("SetTrigger", &Animator::SetTrigger);
-    r.method("ResetTrigger", &Animator::ResetTrigger);
-    r.method("GetFloat", &Animator::GetFloat);
-    r.method("GetBool", &Animator::GetBool);
-    r.method("Play", &Animator::Play);
-    r.method("CrossFade", &Animator::CrossFade);
+    TALON_METHOD(SetFloat);
+    TALON_METHOD(SetBool);
+    TALON_METHOD(SetTrigger);
+    TALON_METHOD(ResetTrigger);
+    TALON_METHOD(GetFloat);
+    TALON_METHOD(GetBool);
+    TALON_METHOD(Play);
+    TALON_METHOD(CrossFade);
 }
 
 // ---------------------------------------------------------------- AnimationSystem

@@ -80,16 +80,16 @@ void ClipAnimation::evaluate(float dt) {
 }
 
 TALON_REGISTER(ClipAnimation) {
-    r.field("clips", &ClipAnimation::clips);
-    r.field("clip", &ClipAnimation::clip);
-    r.field("playAutomatically", &ClipAnimation::playAutomatically);
+    TALON_FIELD(clips);
+    TALON_FIELD(clip);
+    TALON_FIELD(playAutomatically);
     r.property<bool>(
         "isPlaying", [](const ClipAnimation& a) { return a.isPlaying(); }, nullptr);
     r.property<std::string>(
         "playingClip", [](const ClipAnimation& a) { return a.playingClip(); }, nullptr);
     r.addMethod<bool>("Play", [](ClipAnimation& a) { return a.Play(); });
     r.addMethod<bool, std::string>("PlayClip", [](ClipAnimation& a, std::string n) { return a.Play(n); });
-    r.method("Stop", &ClipAnimation::Stop);
+    TALON_METHOD(Stop);
 }
 
 } // namespace talon

@@ -99,20 +99,20 @@ void AudioSource::onDestroy() {
 }
 
 TALON_REGISTER(AudioSource) {
-    r.field("clip", &AudioSource::clip);
-    r.field("volume", &AudioSource::volume);
-    r.field("loop", &AudioSource::loop);
-    r.field("playOnAwake", &AudioSource::playOnAwake);
-    r.field("mute", &AudioSource::mute);
+    TALON_FIELD(clip);
+    TALON_FIELD(volume);
+    TALON_FIELD(loop);
+    TALON_FIELD(playOnAwake);
+    TALON_FIELD(mute);
     r.property<bool>(
         "isPlaying", [](const AudioSource& s) { return s.isPlaying(); }, nullptr);
-    r.method("Play", &AudioSource::Play);
-    r.method("Stop", &AudioSource::Stop);
+    TALON_METHOD(Play);
+    TALON_METHOD(Stop);
     r.addMethod<void, AudioClip>("PlayOneShot", [](AudioSource& s, AudioClip c) { s.PlayOneShot(c); });
 }
 
 TALON_REGISTER(AudioListener) {
-    r.staticField("volume", &AudioListener::volume);
+    TALON_STATIC(volume);
 }
 
 } // namespace talon

@@ -18,8 +18,11 @@ class Transform;
 class Collider;
 class Engine;
 
-// Declares the type name that the registry, scene files and the driver use.
+// Declares the type name that the registry, scene files and the driver use, and lets
+// the type's TALON_REGISTER body name its private members.
 #define TALON_COMPONENT(Name)                                                                                \
+    friend struct TalonReflect_##Name;                                                                       \
+                                                                                                             \
   public:                                                                                                    \
     static constexpr std::string_view staticTypeName = #Name;                                                \
     std::string_view typeName() const override {                                                             \

@@ -2,10 +2,14 @@
 // The scene loader, the driver and the inspector all read it; nothing else repeats it.
 //
 //   TALON_REGISTER(QuestManager) {
-//       r.field("currentQuest", &QuestManager::currentQuest);
-//       r.method("StartGame", &QuestManager::StartGame);
-//       r.staticField("ins", &QuestManager::ins);
+//       TALON_FIELD(currentQuest);
+//       TALON_METHOD(StartGame);
+//       TALON_STATIC(ins);
 //   }
+//
+// Each name is the member's own; TALON_FIELD(m, FieldFlag::ReadOnly) adds flags. The body may name private
+// members: TALON_COMPONENT makes it a friend. An overloaded operation, a name other than the member's or an
+// accessor pair goes through r.method / r.addMethod / r.property by hand.
 //
 // Values cross the registry as JSON: numbers, booleans, texts; vectors as [x,y,z];
 // rotations as Euler degrees; references as object paths (null when empty or dead);
@@ -323,6 +327,15 @@ struct Codec<T, std::enable_if_t<HasReflect<T>::value && !std::is_base_of_v<Comp
 
 // ---------------------------------------------------------------- registry
 
+// Per-field flags. ReadOnly: scene files and the driver may read the field but not set it.
+enum class FieldFlag : unsigned { None = 0, ReadOnly = 1u << 0 };
+constexpr FieldFlag operator|(FieldFlag a, FieldFlag b) {
+    return static_cast<FieldFlag>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool hasFlag(FieldFlag set, FieldFlag f) {
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(f)) != 0;
+}
+
 struct FieldInfo {
     std::string name;
     std::string type;
@@ -330,6 +343,7 @@ struct FieldInfo {
     std::function<bool(Component&, const Json&, ReadContext&)> set;
     // Reads the value into a scratch copy: validates a write without changing anything.
     std::function<bool(const Json&, ReadContext&)> check;
+    FieldFlag flags = FieldFlag::None;
 };
 
 struct MethodInfo {
@@ -406,15 +420,29 @@ template <typename T> class TypeBuilder {
         return *this;
     }
 
-    template <typename M> TypeBuilder& field(std::string name, M T::*member) {
-        info_.fields.push_back({name, Codec<M>::typeName(),
-                                [member](const Component& c, const WriteContext& w) {
-                                    return Codec<M>::write(static_cast<const T&>(c).*member, w);
-                                },
-                                [member](Component& c, const Json& j, ReadContext& r) {
-                                    return Codec<M>::read(j, static_cast<T&>(c).*member, r);
-                                },
-                                &detail::checkValue<M>});
+    template <typename M>
+    TypeBuilder& field(std::string name, M T::*member, FieldFlag flags = FieldFlag::None) {
+        FieldInfo f{name,
+                    Codec<M>::typeName(),
+                    [member](const Component& c, const WriteContext& w) {
+                        return Codec<M>::write(static_cast<const T&>(c).*member, w);
+                    },
+                    [member](Component& c, const Json& j, ReadContext& r) {
+                        return Codec<M>::read(j, static_cast<T&>(c).*member, r);
+                    },
+                    &detail::checkValue<M>,
+                    flags};
+        if (hasFlag(flags, FieldFlag::ReadOnly)) {
+            f.set = [](Component&, const Json&, ReadContext& r) {
+                r.error("the field is read-only");
+                return false;
+            };
+            f.check = [](const Json&, ReadContext& r) {
+                r.error("the field is read-only");
+                return false;
+            };
+        }
+        info_.fields.push_back(std::move(f));
         return *this;
     }
 
@@ -509,9 +537,20 @@ template <typename T> bool registerType(void (*reflect)(TypeBuilder<T>&)) {
     return true;
 }
 
+// The registration of T. The body is a member of a struct that TALON_COMPONENT(T)
+// befriends, so it must stand in the namespace of T.
 #define TALON_REGISTER(T)                                                                                    \
-    static void talonReflect_##T(::talon::TypeBuilder<T>& r);                                                \
-    [[maybe_unused]] static const bool talonRegistered_##T = ::talon::registerType<T>(&talonReflect_##T);    \
-    static void talonReflect_##T([[maybe_unused]] ::talon::TypeBuilder<T>& r)
+    struct TalonReflect_##T {                                                                                \
+        using Self = T;                                                                                      \
+        static void run(::talon::TypeBuilder<T>& r);                                                         \
+    };                                                                                                       \
+    [[maybe_unused]] static const bool talonRegistered_##T =                                                 \
+        ::talon::registerType<T>(&TalonReflect_##T::run);                                                    \
+    void TalonReflect_##T::run([[maybe_unused]] ::talon::TypeBuilder<T>& r)
+
+// Inside a TALON_REGISTER body: register a member under its own name.
+#define TALON_FIELD(m, ...) r.field(#m, &Self::m __VA_OPT__(, ) __VA_ARGS__)
+#define TALON_METHOD(m) r.method(#m, &Self::m)
+#define TALON_STATIC(m) r.staticField(#m, &Self::m)
 
 } // namespace talon

@@ -44,8 +44,8 @@ TALON_REGISTER(KeyButton) {
                                               : std::to_string(k.code);
         },
         [](KeyButton& k, const std::string& name) { k.code = InputMap::codeOfHostKey(name); });
-    r.field("code", &KeyButton::code);
-    r.method("Press", &KeyButton::Press);
+    TALON_FIELD(code);
+    TALON_METHOD(Press);
 }
 
 } // namespace talon

@@ -137,9 +137,9 @@ void Localize::onEnable() {
 }
 
 TALON_REGISTER(Localize) {
-    r.field("term", &Localize::term);
-    r.method("SetTerm", &Localize::SetTerm);
-    r.method("OnLocalize", &Localize::OnLocalize);
+    TALON_FIELD(term);
+    TALON_METHOD(SetTerm);
+    TALON_METHOD(OnLocalize);
 }
 
 } // namespace talon

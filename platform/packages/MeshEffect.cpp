@@ -17,8 +17,8 @@ int MeshEffect::apply(GameObject& target) const {
 }
 
 TALON_REGISTER(MeshEffect) {
-    r.field("material", &MeshEffect::material);
-    r.field("firstMaterialOnly", &MeshEffect::firstMaterialOnly);
+    TALON_FIELD(material);
+    TALON_FIELD(firstMaterialOnly);
 }
 
 } // namespace talon

@@ -65,14 +65,14 @@ glm::vec2 Minimap::mapPoint(const glm::vec3& world) const {
 }
 
 TALON_REGISTER(Minimap) {
-    r.field("target", &Minimap::target);
-    r.field("radius", &Minimap::radius);
-    r.field("rotateWithTarget", &Minimap::rotateWithTarget);
-    r.field("minRadius", &Minimap::minRadius);
-    r.field("maxRadius", &Minimap::maxRadius);
-    r.method("Show", &Minimap::Show);
-    r.method("Hide", &Minimap::Hide);
-    r.method("Zoom", &Minimap::Zoom);
+    TALON_FIELD(target);
+    TALON_FIELD(radius);
+    TALON_FIELD(rotateWithTarget);
+    TALON_FIELD(minRadius);
+    TALON_FIELD(maxRadius);
+    TALON_METHOD(Show);
+    TALON_METHOD(Hide);
+    TALON_METHOD(Zoom);
 }
 
 } // namespace talon

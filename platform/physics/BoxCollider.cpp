@@ -24,8 +24,8 @@ std::string BoxCollider::shapeProblem() const {
 
 TALON_REGISTER(BoxCollider) {
     r.base<Collider>();
-    r.field("center", &BoxCollider::center);
-    r.field("size", &BoxCollider::size);
+    TALON_FIELD(center);
+    TALON_FIELD(size);
 }
 
 } // namespace talon

@@ -30,10 +30,10 @@ std::string CapsuleCollider::shapeProblem() const {
 
 TALON_REGISTER(CapsuleCollider) {
     r.base<Collider>();
-    r.field("center", &CapsuleCollider::center);
-    r.field("radius", &CapsuleCollider::radius);
-    r.field("height", &CapsuleCollider::height);
-    r.field("direction", &CapsuleCollider::direction);
+    TALON_FIELD(center);
+    TALON_FIELD(radius);
+    TALON_FIELD(height);
+    TALON_FIELD(direction);
 }
 
 } // namespace talon

@@ -43,7 +43,7 @@ void Collider::onDisable() {
 }
 
 TALON_REGISTER(Collider) {
-    r.field("isTrigger", &Collider::isTrigger);
+    TALON_FIELD(isTrigger);
 }
 
 } // namespace talon

@@ -136,12 +136,12 @@ void Rigidbody::onDisable() {
 }
 
 TALON_REGISTER(Rigidbody) {
-    r.field("mass", &Rigidbody::mass);
-    r.field("drag", &Rigidbody::drag);
-    r.field("angularDrag", &Rigidbody::angularDrag);
-    r.field("useGravity", &Rigidbody::useGravity);
-    r.field("isKinematic", &Rigidbody::isKinematic);
-    r.field("constraints", &Rigidbody::constraints);
+    TALON_FIELD(mass);
+    TALON_FIELD(drag);
+    TALON_FIELD(angularDrag);
+    TALON_FIELD(useGravity);
+    TALON_FIELD(isKinematic);
+    TALON_FIELD(constraints);
     r.property<glm::vec3>(
         "velocity", [](const Rigidbody& b) { return b.velocity(); },
         [](Rigidbody& b, const glm::vec3& v) { b.setVelocity(v); });

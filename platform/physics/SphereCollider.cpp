@@ -24,8 +24,8 @@ std::string SphereCollider::shapeProblem() const {
 
 TALON_REGISTER(SphereCollider) {
     r.base<Collider>();
-    r.field("center", &SphereCollider::center);
-    r.field("radius", &SphereCollider::radius);
+    TALON_FIELD(center);
+    TALON_FIELD(radius);
 }
 
 } // namespace talon

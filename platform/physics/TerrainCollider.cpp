@@ -56,12 +56,12 @@ std::string TerrainCollider::shapeProblem() const {
 
 TALON_REGISTER(TerrainCollider) {
     r.base<Collider>();
-    r.field("resolution", &TerrainCollider::resolution);
-    r.field("size", &TerrainCollider::size);
-    r.field("heights", &TerrainCollider::heights);
-    r.field("seed", &TerrainCollider::seed);
-    r.field("amplitude", &TerrainCollider::amplitude);
-    r.field("featureSize", &TerrainCollider::featureSize);
+    TALON_FIELD(resolution);
+    TALON_FIELD(size);
+    TALON_FIELD(heights);
+    TALON_FIELD(seed);
+    TALON_FIELD(amplitude);
+    TALON_FIELD(featureSize);
 }
 
 } // namespace talon

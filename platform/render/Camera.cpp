@@ -14,10 +14,10 @@
 namespace talon {
 
 TALON_REGISTER(Camera) {
-    r.field("fieldOfView", &Camera::fieldOfView);
-    r.field("nearClipPlane", &Camera::nearClipPlane);
-    r.field("farClipPlane", &Camera::farClipPlane);
-    r.field("depth", &Camera::depth);
+    TALON_FIELD(fieldOfView);
+    TALON_FIELD(nearClipPlane);
+    TALON_FIELD(farClipPlane);
+    TALON_FIELD(depth);
 }
 
 namespace {

@@ -10,28 +10,28 @@
 namespace talon {
 
 TALON_REGISTER(Renderer) {
-    r.field("material", &Renderer::material);
+    TALON_FIELD(material);
 }
 
 TALON_REGISTER(MeshRenderer) {
     r.base<Renderer>();
-    r.field("mesh", &MeshRenderer::mesh);
+    TALON_FIELD(mesh);
 }
 
 TALON_REGISTER(RenderSettings) {
-    r.field("skyTopColor", &RenderSettings::skyTopColor);
-    r.field("skyHorizonColor", &RenderSettings::skyHorizonColor);
-    r.field("skyGroundColor", &RenderSettings::skyGroundColor);
-    r.field("ambientLight", &RenderSettings::ambientLight);
-    r.field("fog", &RenderSettings::fog);
-    r.field("fogMode", &RenderSettings::fogMode);
-    r.field("fogColor", &RenderSettings::fogColor);
-    r.field("fogDensity", &RenderSettings::fogDensity);
-    r.field("fogStartDistance", &RenderSettings::fogStartDistance);
-    r.field("fogEndDistance", &RenderSettings::fogEndDistance);
-    r.field("sunDirection", &RenderSettings::sunDirection);
-    r.field("sunColor", &RenderSettings::sunColor);
-    r.field("sunIntensity", &RenderSettings::sunIntensity);
+    TALON_FIELD(skyTopColor);
+    TALON_FIELD(skyHorizonColor);
+    TALON_FIELD(skyGroundColor);
+    TALON_FIELD(ambientLight);
+    TALON_FIELD(fog);
+    TALON_FIELD(fogMode);
+    TALON_FIELD(fogColor);
+    TALON_FIELD(fogDensity);
+    TALON_FIELD(fogStartDistance);
+    TALON_FIELD(fogEndDistance);
+    TALON_FIELD(sunDirection);
+    TALON_FIELD(sunColor);
+    TALON_FIELD(sunIntensity);
 }
 
 const RenderSettings& RenderSettings::active() {

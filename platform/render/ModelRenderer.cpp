@@ -6,7 +6,7 @@ namespace talon {
 
 TALON_REGISTER(ModelRenderer) {
     r.base<Renderer>();
-    r.field("model", &ModelRenderer::model);
+    TALON_FIELD(model);
 }
 
 const std::shared_ptr<const Model>& ModelRenderer::asset() {

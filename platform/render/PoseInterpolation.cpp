@@ -88,8 +88,8 @@ glm::mat4 PoseInterpolation::renderMatrix(const Transform& t) {
 }
 
 TALON_REGISTER(PoseInterpolation) {
-    r.field("maxStepDistance", &PoseInterpolation::maxStepDistance);
-    r.method("renderPosition", &PoseInterpolation::renderPosition);
+    TALON_FIELD(maxStepDistance);
+    TALON_METHOD(renderPosition);
 }
 
 } // namespace talon

@@ -60,8 +60,8 @@ Canvas* Canvas::of(const GameObject& go) {
 }
 
 TALON_REGISTER(Canvas) {
-    r.field("renderMode", &Canvas::renderMode);
-    r.field("sortingOrder", &Canvas::sortingOrder);
+    TALON_FIELD(renderMode);
+    TALON_FIELD(sortingOrder);
 }
 
 // ---------------------------------------------------------------- RectTransform
@@ -99,21 +99,21 @@ void RectTransform::stretch() {
 }
 
 TALON_REGISTER(RectTransform) {
-    r.field("anchorMin", &RectTransform::anchorMin);
-    r.field("anchorMax", &RectTransform::anchorMax);
-    r.field("pivot", &RectTransform::pivot);
-    r.field("anchoredPosition", &RectTransform::anchoredPosition);
-    r.field("sizeDelta", &RectTransform::sizeDelta);
+    TALON_FIELD(anchorMin);
+    TALON_FIELD(anchorMax);
+    TALON_FIELD(pivot);
+    TALON_FIELD(anchoredPosition);
+    TALON_FIELD(sizeDelta);
 }
 
 // ---------------------------------------------------------------- Text, Image
 
 TALON_REGISTER(Text) {
     graphicFields(r);
-    r.field("text", &Text::text);
-    r.field("fontSize", &Text::fontSize);
-    r.field("fontStyle", &Text::fontStyle);
-    r.field("alignment", &Text::alignment);
+    TALON_FIELD(text);
+    TALON_FIELD(fontSize);
+    TALON_FIELD(fontStyle);
+    TALON_FIELD(alignment);
 }
 
 void Image::setFillAmount(float amount) {
@@ -123,11 +123,11 @@ void Image::setFillAmount(float amount) {
 
 TALON_REGISTER(Image) {
     graphicFields(r);
-    r.field("sprite", &Image::sprite);
+    TALON_FIELD(sprite);
     r.field("imageType", &Image::type);
-    r.field("fillMethod", &Image::fillMethod);
-    r.field("fillOrigin", &Image::fillOrigin);
-    r.field("preserveAspect", &Image::preserveAspect);
+    TALON_FIELD(fillMethod);
+    TALON_FIELD(fillOrigin);
+    TALON_FIELD(preserveAspect);
     r.property<float>(
         "fillAmount", [](const Image& i) { return i.fillAmount(); },
         [](Image& i, const float& v) { i.setFillAmount(v); });
@@ -151,8 +151,8 @@ bool Button::click() {
 
 TALON_REGISTER(Button) {
     selectableFields(r);
-    r.field("onClick", &Button::onClick);
-    r.method("click", &Button::click);
+    TALON_FIELD(onClick);
+    TALON_METHOD(click);
 }
 
 // ---------------------------------------------------------------- Slider
@@ -200,15 +200,15 @@ bool Slider::dragTo(glm::vec2 pixel) {
 
 TALON_REGISTER(Slider) {
     selectableFields(r);
-    r.field("minValue", &Slider::minValue);
-    r.field("maxValue", &Slider::maxValue);
-    r.field("wholeNumbers", &Slider::wholeNumbers);
+    TALON_FIELD(minValue);
+    TALON_FIELD(maxValue);
+    TALON_FIELD(wholeNumbers);
     // Scene files set the starting value without running the handlers.
     r.property<float>(
         "value", [](const Slider& s) { return s.value(); },
         [](Slider& s, const float& v) { s.setValueWithoutNotify(v); });
-    r.field("onValueChanged", &Slider::onValueChanged);
-    r.method("setValue", &Slider::setValue);
+    TALON_FIELD(onValueChanged);
+    TALON_METHOD(setValue);
 }
 
 // ---------------------------------------------------------------- Toggle, ToggleGroup
@@ -313,16 +313,16 @@ TALON_REGISTER(Toggle) {
     r.property<bool>(
         "isOn", [](const Toggle& t) { return t.isOn(); },
         [](Toggle& t, const bool& v) { t.setIsOnWithoutNotify(v); });
-    r.field("group", &Toggle::group);
-    r.field("onValueChanged", &Toggle::onValueChanged);
-    r.method("click", &Toggle::click);
-    r.method("setIsOn", &Toggle::setIsOn);
+    TALON_FIELD(group);
+    TALON_FIELD(onValueChanged);
+    TALON_METHOD(click);
+    TALON_METHOD(setIsOn);
 }
 
 TALON_REGISTER(ToggleGroup) {
-    r.field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
-    r.method("SetAllTogglesOff", &ToggleGroup::SetAllTogglesOff);
-    r.method("anyTogglesOn", &ToggleGroup::anyTogglesOn);
+    TALON_FIELD(allowSwitchOff);
+    TALON_METHOD(SetAllTogglesOff);
+    TALON_METHOD(anyTogglesOn);
 }
 
 } // namespace talon::ui

@@ -517,50 +517,44 @@ float EnemyAI::groundHeight(const glm::vec3& p) const {
     return world()->groundHeight(p);
 }
 
-struct EnemyAIReflection {
-    static void reflect(TypeBuilder<EnemyAI>& r) {
-        using E = EnemyAI;
-        r.field("kind", &E::kind);
-        r.field("health", &E::health);
-        r.field("damage", &E::damage);
-        r.field("walkSpeed", &E::walkSpeed);
-        r.field("runSpeed", &E::runSpeed);
-        r.field("turnSpeed", &E::turnSpeed);
-        r.field("sightRadius", &E::sightRadius);
-        r.field("sightAngle", &E::sightAngle);
-        r.field("hearingRadius", &E::hearingRadius);
-        r.field("flees", &E::flees);
-        r.field("alarmHeight", &E::alarmHeight);
-        r.field("calmDelay", &E::calmDelay);
-        r.field("attackReach", &E::attackReach);
-        r.field("attackInterval", &E::attackInterval);
-        r.field("attackWindup", &E::attackWindup);
-        r.field("attackHeight", &E::attackHeight);
-        r.field("alertTime", &E::alertTime);
-        r.field("giveUpRadius", &E::giveUpRadius);
-        r.field("packRadius", &E::packRadius);
-        r.field("wanderRadius", &E::wanderRadius);
-        r.field("hitReactTime", &E::hitReactTime);
-        r.field("flying", &E::flying);
-        r.field("flyHeight", &E::flyHeight);
-        r.field("radius", &E::radius);
-        r.field("height", &E::height);
-        r.field("targetTag", &E::targetTag);
-        r.field("alertSound", &E::alertSound);
-        r.field("attackSound", &E::attackSound);
-        r.field("hitSound", &E::hitSound);
-        r.field("deathSound", &E::deathSound);
-        r.field("currentTarget", &E::currentTarget);
-        r.field("state", &E::state);
-        r.field("home", &E::home_);
-        r.method("Damage", &E::Damage);
-        r.method("ClearTarget", &E::ClearTarget);
-        r.method("isDead", &E::isDead);
-    }
-};
-
 TALON_REGISTER(EnemyAI) {
-    EnemyAIReflection::reflect(r);
+    using E = EnemyAI;
+    TALON_FIELD(kind);
+    TALON_FIELD(health);
+    TALON_FIELD(damage);
+    TALON_FIELD(walkSpeed);
+    TALON_FIELD(runSpeed);
+    TALON_FIELD(turnSpeed);
+    TALON_FIELD(sightRadius);
+    TALON_FIELD(sightAngle);
+    TALON_FIELD(hearingRadius);
+    TALON_FIELD(flees);
+    TALON_FIELD(alarmHeight);
+    TALON_FIELD(calmDelay);
+    TALON_FIELD(attackReach);
+    TALON_FIELD(attackInterval);
+    TALON_FIELD(attackWindup);
+    TALON_FIELD(attackHeight);
+    TALON_FIELD(alertTime);
+    TALON_FIELD(giveUpRadius);
+    TALON_FIELD(packRadius);
+    TALON_FIELD(wanderRadius);
+    TALON_FIELD(hitReactTime);
+    TALON_FIELD(flying);
+    TALON_FIELD(flyHeight);
+    TALON_FIELD(radius);
+    TALON_FIELD(height);
+    TALON_FIELD(targetTag);
+    TALON_FIELD(alertSound);
+    TALON_FIELD(attackSound);
+    TALON_FIELD(hitSound);
+    TALON_FIELD(deathSound);
+    TALON_FIELD(currentTarget);
+    TALON_FIELD(state);
+    r.field("home", &E::home_);
+    TALON_METHOD(Damage);
+    TALON_METHOD(ClearTarget);
+    TALON_METHOD(isDead);
 }
 
 } // namespace talon

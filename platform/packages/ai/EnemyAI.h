@@ -133,7 +133,6 @@ class EnemyAI : public Behaviour {
     bool bodyAtRest() const { return isDead() && bodyAtRest_; }
 
   private:
-    friend struct EnemyAIReflection;
     friend class CreatureWorld;
     void setState(CreatureState s, float duration = 0.0f);
     bool recoverPosition();

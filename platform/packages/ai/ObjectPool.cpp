@@ -111,7 +111,7 @@ int ObjectPool::freeCount(const Template& t) {
 }
 
 TALON_REGISTER(PooledObject) {
-    r.field("key", &PooledObject::key);
+    TALON_FIELD(key);
 }
 TALON_REGISTER(PoolStore) {}
 

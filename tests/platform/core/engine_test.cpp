@@ -34,7 +34,7 @@ class Recorder : public Behaviour {
     void onDestroy() override { note("destroy"); }
 };
 TALON_REGISTER(Recorder) {
-    r.field("label", &Recorder::label);
+    TALON_FIELD(label);
 }
 
 // Creates a Recorder'd object from its own awake, to check creation inside a frame.

@@ -35,6 +35,11 @@ class Holder : public Behaviour {
     void Bump(int by) { bumped += by; }
     int Twice(int v) const { return v * 2; }
     static int total;
+    int secret() const { return secret_; }
+
+  private:
+    int secret_ = 0;
+    int locked_ = 5;
 };
 int Holder::total = 0;
 
@@ -46,19 +51,21 @@ template <> struct EnumNames<Mode> { static constexpr std::array names{"Slow", "
 
 namespace {
 TALON_REGISTER(Holder) {
-    r.field("count", &Holder::count)
-        .field("speed", &Holder::speed)
-        .field("title", &Holder::title)
-        .field("target", &Holder::target)
-        .field("mover", &Holder::mover)
-        .field("targets", &Holder::targets)
-        .field("offset", &Holder::offset)
-        .field("stats", &Holder::stats)
-        .field("mode", &Holder::mode)
-        .field("onFire", &Holder::onFire)
-        .method("Bump", &Holder::Bump)
-        .method("Twice", &Holder::Twice)
-        .staticField("total", &Holder::total);
+    TALON_FIELD(count);
+    TALON_FIELD(speed);
+    TALON_FIELD(title);
+    TALON_FIELD(target);
+    TALON_FIELD(mover);
+    TALON_FIELD(targets);
+    TALON_FIELD(offset);
+    TALON_FIELD(stats);
+    TALON_FIELD(mode);
+    TALON_FIELD(onFire);
+    TALON_METHOD(Bump);
+    TALON_METHOD(Twice);
+    TALON_STATIC(total);
+    TALON_FIELD(secret_);
+    TALON_FIELD(locked_, FieldFlag::ReadOnly);
 }
 
 struct SceneTest : ::testing::Test {
@@ -312,6 +319,23 @@ TEST(ReflectionTest, MethodsAndStaticsThroughTheRegistry) {
     EXPECT_EQ(Holder::total, 9);
     EXPECT_EQ(s->get(WriteContext()), 9);
     EXPECT_EQ(Registry::instance().field(*t, "enabled")->get(h, WriteContext()), true);
+}
+
+TEST(ReflectionTest, PrivateAndReadOnlyFields) {
+    Engine engine;
+    auto& h = engine.createObject("h").addComponent<Holder>();
+    const TypeInfo* t = Registry::instance().find("Holder");
+    ASSERT_NE(t, nullptr);
+    ReadContext ctx;
+    ASSERT_TRUE(Registry::instance().field(*t, "secret_")->set(h, Json(4), ctx));
+    EXPECT_EQ(h.secret(), 4) << "a private member registered under its own name";
+    const FieldInfo* locked = Registry::instance().field(*t, "locked_");
+    EXPECT_EQ(locked->get(h, WriteContext()), 5);
+    EXPECT_FALSE(locked->check(Json(1), ctx));
+    EXPECT_FALSE(locked->set(h, Json(1), ctx));
+    EXPECT_EQ(locked->get(h, WriteContext()), 5);
+    ASSERT_FALSE(ctx.errors.empty());
+    EXPECT_NE(ctx.errors.back().find("read-only"), std::string::npos);
 }
 
 TEST(ReflectionTest, NumbersThatDoNotFitTheFieldDoNotRead) {

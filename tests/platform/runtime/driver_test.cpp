@@ -59,27 +59,27 @@ void DriverProbe::Vanish(float delay) {
 }
 
 TALON_REGISTER(DriverProbe) {
-    r.field("count", &DriverProbe::count);
-    r.field("speed", &DriverProbe::speed);
-    r.field("label", &DriverProbe::label);
-    r.field("offset", &DriverProbe::offset);
-    r.field("mode", &DriverProbe::mode);
-    r.field("other", &DriverProbe::other);
-    r.field("list", &DriverProbe::list);
-    r.field("frames", &DriverProbe::frames);
-    r.field("roll", &DriverProbe::roll);
-    r.field("keyDowns", &DriverProbe::keyDowns);
-    r.field("jumps", &DriverProbe::jumps);
-    r.field("touchesBegan", &DriverProbe::touchesBegan);
-    r.field("vertical", &DriverProbe::vertical);
-    r.field("lastTouch", &DriverProbe::lastTouch);
-    r.method("Bump", &DriverProbe::Bump);
-    r.method("Add", &DriverProbe::Add);
-    r.method("Point", &DriverProbe::Point);
-    r.method("Open", &DriverProbe::Open);
-    r.method("Vanish", &DriverProbe::Vanish);
-    r.staticField("total", &DriverProbe::total);
-    r.staticField("ins", &DriverProbe::ins);
+    TALON_FIELD(count);
+    TALON_FIELD(speed);
+    TALON_FIELD(label);
+    TALON_FIELD(offset);
+    TALON_FIELD(mode);
+    TALON_FIELD(other);
+    TALON_FIELD(list);
+    TALON_FIELD(frames);
+    TALON_FIELD(roll);
+    TALON_FIELD(keyDowns);
+    TALON_FIELD(jumps);
+    TALON_FIELD(touchesBegan);
+    TALON_FIELD(vertical);
+    TALON_FIELD(lastTouch);
+    TALON_METHOD(Bump);
+    TALON_METHOD(Add);
+    TALON_METHOD(Point);
+    TALON_METHOD(Open);
+    TALON_METHOD(Vanish);
+    TALON_STATIC(total);
+    TALON_STATIC(ins);
 }
 
 namespace {

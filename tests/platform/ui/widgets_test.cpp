@@ -33,8 +33,8 @@ class Panel : public Behaviour {
     void Say(std::string word) { journal.push_back(word); }
 };
 TALON_REGISTER(Panel) {
-    r.method("Open", &Panel::Open);
-    r.method("Say", &Panel::Say);
+    TALON_METHOD(Open);
+    TALON_METHOD(Say);
 }
 
 class WidgetTest : public ::testing::Test {
