@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
+#include "platform/packages/MinimapIcon.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 
@@ -62,6 +63,16 @@ glm::vec2 Minimap::mapPoint(const glm::vec3& world) const {
         p = glm::vec2(p.x * cs - p.y * sn, p.x * sn + p.y * cs);
     }
     return p / radius;
+}
+
+std::vector<Minimap::Dot> Minimap::dots() const {
+    std::vector<Dot> out;
+    for (const MinimapIcon* icon : MinimapIcon::all()) {
+        glm::vec2 p = mapPoint(icon->transform().position());
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::max(std::abs(p.x), std::abs(p.y)) <= 1.0f)
+            out.push_back({p, icon->color, icon->size});
+    }
+    return out;
 }
 
 TALON_REGISTER(Minimap) {

@@ -2,6 +2,8 @@
 // canvas. The map shows exactly while that canvas is enabled and active, so showing
 // and hiding it is the canvas's enabled flag. Its zoom is kept in the preference store.
 #pragma once
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
@@ -37,6 +39,14 @@ class Minimap : public Behaviour {
     void Zoom(float factor);
     // A world position on the map: (0, 0) the centre, length 1 the edge, +y ahead.
     glm::vec2 mapPoint(const glm::vec3& world) const;
+
+    // The icons (MinimapIcon) within the map's radius, where they stand on it.
+    struct Dot {
+        glm::vec2 point;
+        glm::vec4 color;
+        float size;
+    };
+    std::vector<Dot> dots() const;
 
     void awake() override;
     void start() override;

@@ -13,6 +13,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/packages/MinimapIcon.h"
 #include "platform/packages/ai/CreatureWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/ModelRenderer.h"
@@ -321,11 +322,20 @@ void EnemyAI::thinkDeath(float dt) {
     float ground = groundHeight(p);
     fallSpeed_ += 9.81f * dt;
     p.y -= fallSpeed_ * dt;
-    if (p.y <= ground) {
-        p.y = ground;
-        bodyAtRest_ = true;
-    }
+    bool landed = p.y <= ground;
+    if (landed) p.y = ground;
     transform().setPosition(p);
+    if (landed) layDown();
+}
+
+// The body rolls onto its side where it lies.
+void EnemyAI::layDown() {
+    bodyAtRest_ = true;
+    glm::vec3 f = transform().forward();
+    f.y = 0.0f;
+    if (glm::length(f) < 1e-3f) f = glm::vec3(0, 0, 1);
+    transform().setRotation(glm::angleAxis(glm::half_pi<float>(), glm::normalize(f)) *
+                            glm::angleAxis(std::atan2(f.x, f.z), glm::vec3(0, 1, 0)));
 }
 
 bool EnemyAI::senses(const GameObject& bird) const {
@@ -397,10 +407,13 @@ void EnemyAI::Damage(int amount, Attacker attacker) {
         blowPending_ = false;
         currentTarget.reset();
         setState(CreatureState::Death);
-        bodyAtRest_ = !flying;
+        bodyAtRest_ = false;
         fallSpeed_ = 0.0f;
+        if (!flying) layDown();
         play(deathSound);
         if (animator_ && animator_->hasController()) animator_->SetBool("Dead", true);
+        // A body is no longer a creature on the map.
+        if (MinimapIcon* icon = gameObject().getComponent<MinimapIcon>()) icon->setEnabled(false);
         world()->beginDeath(*this);
         return;
     }

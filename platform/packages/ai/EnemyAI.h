@@ -141,6 +141,7 @@ class EnemyAI : public Behaviour {
     void thinkPrey(float dt, GameObject* bird, bool sensed);
     void thinkEnemy(float dt, GameObject* bird);
     void thinkDeath(float dt);
+    void layDown();
     bool senses(const GameObject& bird) const;
     bool reachable(const GameObject& bird) const;
     void startAttack();

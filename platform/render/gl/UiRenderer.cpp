@@ -13,6 +13,7 @@
 #include "platform/input/InputMap.h"
 #include "platform/input/InputSystem.h"
 #include "platform/media/ImageCodec.h"
+#include "platform/packages/Minimap.h"
 #include "platform/render/UiPointer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -210,7 +211,29 @@ void UiRenderer::draw(ImDrawList& list, const std::vector<UiItem>& items, const 
             if (t->isActiveAndEnabled()) drawToggle(list, *t, item, stateTint(t, pointer));
         for (ui::Text* text : go.getComponents<ui::Text>())
             if (text->isActiveAndEnabled()) drawText(list, *text, item);
+        if (Minimap* map = go.getComponent<Minimap>())
+            if (map->isActiveAndEnabled() && map->visible()) drawMinimap(list, *map, item);
     }
+}
+
+// Dots over the map's panel (a square, +y ahead is up), and the bird as an arrow in
+// the middle.
+void UiRenderer::drawMinimap(ImDrawList& list, const Minimap& map, const UiItem& item) {
+    const ui::Rect& r = item.rect;
+    glm::vec2 c(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    float half = std::min(r.width, r.height) * 0.5f;
+    auto v = [](glm::vec2 p) { return ImVec2(p.x, p.y); };
+    list.PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), true);
+    for (const Minimap::Dot& d : map.dots()) {
+        glm::vec2 at = c + glm::vec2(d.point.x, -d.point.y) * half;
+        float radius = std::max(1.5f, d.size * item.scale * 0.5f);
+        list.AddCircleFilled(v(at), radius + 1.0f, colour(glm::vec4(0.0f, 0.0f, 0.0f, 0.6f)));
+        list.AddCircleFilled(v(at), radius, colour(d.color));
+    }
+    float s = 7.0f * item.scale;
+    list.AddTriangleFilled(v(c + glm::vec2(0.0f, -s)), v(c + glm::vec2(-s * 0.7f, s * 0.7f)),
+                           v(c + glm::vec2(s * 0.7f, s * 0.7f)), colour(glm::vec4(1.0f)));
+    list.PopClipRect();
 }
 
 void UiRenderer::drawImage(ImDrawList& list, const ui::Image& image, const UiItem& item, glm::vec4 tint) {

@@ -21,6 +21,7 @@
 namespace talon {
 
 class InputSystem;
+class Minimap;
 class UiPointer;
 namespace ui {
 class Text;
@@ -86,6 +87,7 @@ class UiRenderer {
     void drawText(ImDrawList& list, const ui::Text& text, const UiItem& item);
     void drawSlider(ImDrawList& list, const ui::Slider& slider, const UiItem& item, glm::vec4 tint);
     void drawToggle(ImDrawList& list, const ui::Toggle& toggle, const UiItem& item, glm::vec4 tint);
+    void drawMinimap(ImDrawList& list, const Minimap& map, const UiItem& item);
 
     TextureCache& textures_;
     const UiFonts& fonts_;

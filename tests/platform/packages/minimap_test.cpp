@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
+#include "platform/packages/MinimapIcon.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "tests/support/TempDir.h"
@@ -79,6 +80,35 @@ TEST_F(MinimapTest, ZoomIsClampedAndKeptAcrossRuns) {
     m.Zoom(0.01f);
     EXPECT_FLOAT_EQ(m.radius, m.minRadius);
     EXPECT_FLOAT_EQ(map().radius, m.minRadius) << "a new map reads the saved zoom";
+}
+
+TEST_F(MinimapTest, ShowsTheIconsWithinItsRadiusWhereTheyStand) {
+    GameObject& bird = engine->createObject("Bird");
+    bird.setTag("Player");
+    Minimap& m = map();
+    m.radius = 100.0f;
+    m.rotateWithTarget = false;
+    engine->runFrame(1.0f / 60.0f);
+    auto icon = [&](const char* name, glm::vec3 at, glm::vec4 colour) -> MinimapIcon& {
+        GameObject& go = engine->createObject(name);
+        go.transform().setPosition(at);
+        MinimapIcon& i = go.addComponent<MinimapIcon>();
+        i.color = colour;
+        return i;
+    };
+    icon("Hare", {50, 0, 0}, {1, 1, 0, 1});
+    icon("Far", {0, 0, 150}, {1, 0, 0, 1});
+    MinimapIcon& wolf = icon("Wolf", {0, 0, -80}, {1, 0, 0, 1});
+    std::vector<Minimap::Dot> dots = m.dots();
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_NEAR(dots[0].point.x, 0.5f, 1e-5f);
+    EXPECT_EQ(dots[0].color, glm::vec4(1, 1, 0, 1));
+    EXPECT_NEAR(dots[1].point.y, -0.8f, 1e-5f);
+    wolf.setEnabled(false);
+    EXPECT_EQ(m.dots().size(), 1u);
+    wolf.gameObject().setActive(false);
+    wolf.setEnabled(true);
+    EXPECT_EQ(m.dots().size(), 1u) << "an inactive object shows no dot";
 }
 
 } // namespace

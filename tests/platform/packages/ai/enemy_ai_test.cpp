@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/packages/MinimapIcon.h"
 #include "platform/packages/ai/CreatureWorld.h"
 #include "platform/packages/ai/ObjectPool.h"
 #include "platform/physics/Collider.h"
@@ -99,6 +100,7 @@ struct CreatureTest : ::testing::Test {
 
 TEST_F(CreatureTest, DamageLowersHealthAndKillsAtZeroOnly) {
     EnemyAI& ai = creature("Wolf", {0, 0, 0}, false, 30);
+    MinimapIcon& dot = ai.gameObject().addComponent<MinimapIcon>();
     EXPECT_EQ(EnemyAI::of(ai.gameObject()), &ai);
     EXPECT_EQ(EnemyAI::of(bird({50, 0, 0})), nullptr);
     ai.Damage(10, Attacker::Player);
@@ -110,6 +112,7 @@ TEST_F(CreatureTest, DamageLowersHealthAndKillsAtZeroOnly) {
     ai.Damage(25, Attacker::NonAITarget);
     EXPECT_EQ(ai.health, 0);
     EXPECT_TRUE(ai.isDead());
+    EXPECT_FALSE(dot.enabled()) << "a body leaves the map";
     ai.Damage(10, Attacker::Player);
     EXPECT_EQ(ai.health, 0);
     // Only one death sequence for one creature.
