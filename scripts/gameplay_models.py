@@ -99,8 +99,21 @@ def the_home(ground, home):
             "components": [model("Home"), {"type": "BoxCollider", "center": [0, 1.5, 0], "size": [4.2, 3, 3.4]}]}
 
 
+# The shop's bird skins swap the bird's model for a bird of another shape and colour.
+SKIN_MODELS = {"Skin1": "ShopBird1", "Skin2": "ShopBird2", "Skin3": "ShopBird3", "Skin4": "RivalBird"}
+
+
+def dress_skin(o):
+    if o["name"] in SKIN_MODELS:
+        for c in o["components"]:
+            if c.get("type") == "MeshEffect":
+                c["model"] = SKIN_MODELS[o["name"]]
+                c["material"] = {"color": [1, 1, 1, 1]}
+
+
 def dress(scene, ground, home, lake, size):
     walk(scene["objects"], dress_object)
+    walk(scene["objects"], dress_skin)
     for o in scene["objects"]:
         if o["name"] == "World":
             o["children"].append(scenery(ground, home, lake, size))
