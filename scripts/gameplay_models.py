@@ -111,7 +111,44 @@ def dress_skin(o):
                 c["material"] = {"color": [1, 1, 1, 1]}
 
 
+def emitter(**fields):
+    e = {"type": "ParticleEmitter", "rate": 0, "duration": 0.2}
+    e.update(fields)
+    return e
+
+
+# The effects the game creates from templates: each plays once when it comes alive.
+EFFECTS = {
+    "WinParticles": emitter(burst=50, rate=30, duration=1.0, speed=5, speedSpread=0.5, spread=50,
+                            gravity=0.6, lifetime=1.4, lifetimeSpread=0.4, startSize=0.35, endSize=0.1,
+                            startColor=[1, 0.85, 0.3, 1], endColor=[1, 0.4, 0.1, 0], shapeRadius=0.6),
+    "HitParticles": emitter(burst=30, additive=True, speed=6, speedSpread=0.6, spread=180, drag=3, lifetime=0.35,
+                            startSize=0.35, endSize=0.05, startColor=[1, 0.95, 0.7, 1], endColor=[1, 0.6, 0.2, 0]),
+    "BloodParticles": emitter(burst=25, speed=3, speedSpread=0.6, spread=50, gravity=1, lifetime=0.7,
+                              lifetimeSpread=0.3, startSize=0.16, endSize=0.08, startColor=[0.6, 0.03, 0.02, 1],
+                              endColor=[0.35, 0, 0, 0]),
+    "DustParticles": emitter(burst=20, speed=1.5, speedSpread=0.5, spread=85, gravity=-0.02, drag=2, lifetime=1.0,
+                             lifetimeSpread=0.3, startSize=0.3, endSize=1.1, startColor=[0.62, 0.56, 0.45, 0.6],
+                             endColor=[0.62, 0.56, 0.45, 0], shapeRadius=0.3),
+    "SplashParticles": emitter(burst=35, speed=4, speedSpread=0.5, spread=25, gravity=1, lifetime=0.9,
+                               lifetimeSpread=0.3, startSize=0.2, endSize=0.1, startColor=[0.75, 0.85, 1, 0.9],
+                               endColor=[0.75, 0.85, 1, 0], shapeRadius=0.3),
+    "FeatherParticles": emitter(burst=12, speed=2, speedSpread=0.5, spread=180, gravity=0.08, drag=1.5,
+                                lifetime=2.0, lifetimeSpread=0.3, startSize=0.15, endSize=0.15,
+                                startColor=[0.5, 0.35, 0.2, 1], endColor=[0.5, 0.35, 0.2, 0]),
+}
+
+
+def dress_prototypes(scene):
+    for o in scene["objects"]:
+        if o["name"] != "Prototypes":
+            continue
+        kids = [c for c in o.get("children", []) if c["name"] not in EFFECTS]
+        o["children"] = [{"name": n, "components": [e]} for n, e in EFFECTS.items()] + kids
+
+
 def dress(scene, ground, home, lake, size):
+    dress_prototypes(scene)
     walk(scene["objects"], dress_object)
     walk(scene["objects"], dress_skin)
     for o in scene["objects"]:

@@ -199,6 +199,7 @@ GlRenderer::GlRenderer() {
     ok_ = meshProgram_ && skyProgram_;
     if (!ok_) return;
     models_ = std::make_unique<GlModelPass>();
+    particles_ = std::make_unique<GlParticlePass>();
     glGenVertexArrays(1, &skyVao_);
     glGenBuffers(1, &instanceBuffer_);
     auto at = [this](const char* name) { return glGetUniformLocation(meshProgram_, name); };
@@ -218,6 +219,7 @@ GlRenderer::GlRenderer() {
 
 GlRenderer::~GlRenderer() {
     models_.reset();
+    particles_.reset();
     for (auto& [k, m] : shapes_)
         release(m);
     for (auto& [k, t] : terrains_)
@@ -471,6 +473,7 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
             draw(blended[i], opaque.size() + i, 1);
         glDisable(GL_BLEND);
     }
+    particles_->draw(engine, viewProj, camera->transform().right(), camera->transform().up());
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
     glFrontFace(GL_CCW);

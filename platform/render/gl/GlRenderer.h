@@ -13,6 +13,7 @@
 
 #include "platform/render/Mesh.h"
 #include "platform/render/gl/GlModelPass.h"
+#include "platform/render/gl/GlParticlePass.h"
 
 namespace talon {
 
@@ -61,6 +62,7 @@ class GlRenderer {
 
     bool ok_ = false;
     std::unique_ptr<GlModelPass> models_;
+    std::unique_ptr<GlParticlePass> particles_;
     GLuint meshProgram_ = 0, skyProgram_ = 0, skyVao_ = 0, instanceBuffer_ = 0;
     std::map<int, GpuMesh> shapes_;
     struct TerrainEntry {
