@@ -113,30 +113,30 @@ void ParticleEmitter::simulate(float dt) {
 }
 
 TALON_REGISTER(ParticleEmitter) {
-    r.field("playOnAwake", &ParticleEmitter::playOnAwake);
-    r.field("duration", &ParticleEmitter::duration);
-    r.field("loop", &ParticleEmitter::loop);
-    r.field("rate", &ParticleEmitter::rate);
-    r.field("burst", &ParticleEmitter::burst);
-    r.field("lifetime", &ParticleEmitter::lifetime);
-    r.field("lifetimeSpread", &ParticleEmitter::lifetimeSpread);
-    r.field("speed", &ParticleEmitter::speed);
-    r.field("speedSpread", &ParticleEmitter::speedSpread);
-    r.field("direction", &ParticleEmitter::direction);
-    r.field("spread", &ParticleEmitter::spread);
-    r.field("shapeRadius", &ParticleEmitter::shapeRadius);
-    r.field("gravity", &ParticleEmitter::gravity);
-    r.field("drag", &ParticleEmitter::drag);
-    r.field("startSize", &ParticleEmitter::startSize);
-    r.field("endSize", &ParticleEmitter::endSize);
-    r.field("startColor", &ParticleEmitter::startColor);
-    r.field("endColor", &ParticleEmitter::endColor);
-    r.field("additive", &ParticleEmitter::additive);
-    r.field("maxParticles", &ParticleEmitter::maxParticles);
-    r.method("Play", &ParticleEmitter::Play);
-    r.method("Stop", &ParticleEmitter::Stop);
-    r.method("Emit", &ParticleEmitter::Emit);
-    r.method("Clear", &ParticleEmitter::Clear);
+    TALON_FIELD(playOnAwake);
+    TALON_FIELD(duration);
+    TALON_FIELD(loop);
+    TALON_FIELD(rate);
+    TALON_FIELD(burst);
+    TALON_FIELD(lifetime);
+    TALON_FIELD(lifetimeSpread);
+    TALON_FIELD(speed);
+    TALON_FIELD(speedSpread);
+    TALON_FIELD(direction);
+    TALON_FIELD(spread);
+    TALON_FIELD(shapeRadius);
+    TALON_FIELD(gravity);
+    TALON_FIELD(drag);
+    TALON_FIELD(startSize);
+    TALON_FIELD(endSize);
+    TALON_FIELD(startColor);
+    TALON_FIELD(endColor);
+    TALON_FIELD(additive);
+    TALON_FIELD(maxParticles);
+    TALON_METHOD(Play);
+    TALON_METHOD(Stop);
+    TALON_METHOD(Emit);
+    TALON_METHOD(Clear);
     r.property<bool>(
         "isEmitting", [](const ParticleEmitter& e) { return e.isEmitting(); }, nullptr);
 }
