@@ -121,6 +121,7 @@ void FlightController::GroundedCheck() {
     }
     isGrounded = false;
     if (!isFlying) {
+        clearActionTriggers(); // off a ledge: a take-off too
         setBool("Landing", false);
         setBool("IsSoaring", true);
         setGravity(false);
