@@ -68,9 +68,11 @@ def bird_and_controls(objects, g):
     component(bird, "PlayerSpecialAttack").update({
         "MainCam": "Bird/MainCamera", "OtherCam": "Bird/AttackCam",
         "AttacksLeft": "Canvas/AttackBtn/AttacksLeft", "AttackBtn": "Canvas/AttackBtn",
+        "HitParticles": {"object": "Prototypes/StrikeSparks"},
     })
     component(bird, "PlayerAttack").update({
         "attackPoint": "Bird/AttackPoint", "HitTags": ["Respawn"],
+        "attackPrefab": {"object": "Prototypes/AttackReach"},
     })
     component(bird, "AudioSource").update({"playOnAwake": False})
     bird["children"] += [
@@ -81,6 +83,16 @@ def bird_and_controls(objects, g):
                 scale=[0.05, 0.05, 4]),
         ], active=False, position=[2.2, 1.2, -2.5], rotation=[10, -35, 0]),
         obj("AttackPoint", position=[0, 0, 0.9]),
+    ]
+    find(objects, "Prototypes")["children"] += [
+        # Spawned at the attack point on every attack; hurts what it touches, briefly.
+        obj("AttackReach", [{"type": "SphereCollider", "isTrigger": True, "radius": 0.9},
+                            {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                            {"type": "ApplyDamage"}, {"type": "DestroyObjectC", "duration": 0.2}]),
+        obj("StrikeSparks", [{"type": "DestroyObjectC", "duration": 1.0}], [
+            obj("Spark%d" % k, [g["mesh"]("Sphere", [1, 0.4, 0.2, 1], emission=[1, 0.3, 0.1], unlit=True)],
+                position=[round(0.6 * math.cos(k * 2.1), 3), 0.3 * k, round(0.6 * math.sin(k * 2.1), 3)],
+                scale=[0.35, 0.35, 0.35]) for k in range(3)]),
     ]
 
 
@@ -126,14 +138,18 @@ def canvas_controls(objects, g):
 
 # ------------------------------------------------------------------ the world
 
-def body(g, name, position, yaw=0.0, colour=(0.55, 0.45, 0.35, 1)):
-    """A creature's body lying on the ground: eaten on the ground, carried in flight."""
+def body(g, name, position, yaw=0.0, colour=(0.62, 0.5, 0.38, 1)):
+    """A creature's body lying on the ground, eaten where it lies: a solid box and,
+    as on the living creatures, an untagged reach volume that speaks for it."""
     obj = g["obj"]
     return obj(name, [
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-        {"type": "BoxCollider", "isTrigger": True, "size": [1.6, 1.2, 1.8], "center": [0, 0.4, 0]},
-    ], [obj("Figure", [g["mesh"]("Creature", list(colour))], rotation=[0, 0, 90], position=[0, 0.25, 0],
-            scale=[0.6, 0.6, 0.6])], tag="Dead", position=position, rotation=[0, yaw, 0])
+        {"type": "BoxCollider", "size": [0.7, 0.4, 0.5], "center": [0, 0.2, 0]},
+    ], [
+        obj("Figure", [g["mesh"]("Creature", list(colour))], rotation=[0, 0, 90], position=[0, 0.2, 0],
+            scale=[0.45, 0.45, 0.45]),
+        obj("UI_Collider", [{"type": "BoxCollider", "isTrigger": True, "size": [2.6, 3, 2.6], "center": [0, 1, 0]}]),
+    ], tag="Dead", position=position, rotation=[0, yaw, 0])
 
 
 def food_zone(g):
@@ -165,17 +181,22 @@ def branches(g, q):
     for k in range(ITEM_COUNT[q]):
         a = math.radians(yaw + 150 + 30 * k)
         x, z = sx + 30 * math.sin(a), sz + 30 * math.cos(a)
-        # The first child is the label zone: picking the branch up hides it.
-        zone = obj("Label", [{"type": "SphereCollider", "isTrigger": True, "radius": 10},
+        # The first child is the label zone (a body of its own, so that its sphere is
+        # not the branch's): picking the branch up hides it.
+        zone = obj("Label", [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                             {"type": "SphereCollider", "isTrigger": True, "radius": 10},
                              {"type": "UI_Enabler", "canvas": "Quests/Quest%d/Branch%d/Label/Tag" % (q, k)}], [
             obj("Tag", [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), (0, 0), (160, 40)),
                         {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": False}],
                 [label("Dry branch", 22, "Text")], position=[0, 1.6, 0], scale=[0.01, 0.01, 0.01]),
         ])
         zone["children"][0]["children"][0]["components"][1]["raycastTarget"] = False
+        # Its volume is a column: the bird flies above the reach of its ground ray to pick it
+        # up. Let go of, it falls until the landing probe finds the ground.
         out.append(obj("Branch%d" % k, [
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-            {"type": "BoxCollider", "isTrigger": True, "size": [2.6, 2.4, 2.6], "center": [0, 0.6, 0]},
+            {"type": "BoxCollider", "isTrigger": True, "size": [3, 12, 3], "center": [0, 6, 0]},
+            {"type": "EnemyPickedCheck"},
         ], [zone, obj("Stick", [g["mesh"]("Cylinder", BRANCH_COLOUR)], position=[0, 0.12, 0],
                       rotation=[0, 25 * k, 90], scale=[0.12, 0.9, 0.12])],
             tag="Pickable", position=g["local_child"](start, x, z, 0.1)))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/world/GamePlay.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -79,7 +80,8 @@ void PlayerAttack::spawnEffect(const Template& effect) {
 
 void PlayerAttack::resolveHit() {
     if (Collider* c = hit.collider.get()) {
-        GameObject& target = c->gameObject();
+        // A creature's reach volume stands for the creature.
+        GameObject& target = GamePlay::actorOf(*c);
         EnemyAI* ai = EnemyAI::of(target);
         if (ai && isHitTag(target.tag())) {
             if (useBloodEffect && bloodEffect) spawnEffect(bloodEffect);
@@ -98,11 +100,18 @@ void PlayerAttack::resolveHit() {
 }
 
 void ApplyDamage::onTriggerEnter(Collider& other) {
+    GameObject& target = GamePlay::actorOf(other);
+    // A creature of several colliders enters once, with the first of them.
+    if (inside_[target.instanceId()]++ > 0) return;
     PlayerAttack* attack = PlayerAttack::ins.get();
     if (!attack) return;
-    GameObject& target = other.gameObject();
     EnemyAI* ai = EnemyAI::of(target);
     if (ai && attack->isHitTag(target.tag())) ai->Damage(attack->damage, Attacker::Player);
+}
+
+void ApplyDamage::onTriggerExit(Collider& other) {
+    auto it = inside_.find(GamePlay::actorOf(other).instanceId());
+    if (it != inside_.end() && --it->second <= 0) inside_.erase(it);
 }
 
 struct PlayerAttackReflection {

@@ -3,6 +3,7 @@
 // blood and sound on a creature, an effect and sound on the ground), and the next
 // attack waits attackTime after that (after a miss, attackTime from the press).
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ class ApplyDamage : public Behaviour {
     TALON_COMPONENT(ApplyDamage)
   public:
     void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+
+  private:
+    // Colliders of each object inside the volume.
+    std::map<InstanceId, int> inside_;
 };
 
 } // namespace talon

@@ -46,10 +46,14 @@ class PlayerSpecialAttack : public Behaviour {
     static inline Ref<PlayerSpecialAttack> ins;
 
     void start() override;
+    void update() override;
+    void fixedUpdate() override;
     void onDestroy() override;
 
-    // Arms or disarms target selection (the button) .
+    // Arms or disarms target selection (the button).
     void Activate_Deacivate_Targets();
+    // The strike: half speed, the effect, 100 points, recovery and the spent stock.
+    Routine waitForAtatck();
     // Saves and shows the stock and restarts the button's readiness fill.
     void CheckForAttacks();
     Routine RefillButton(Ref<ui::Button> Btn);
@@ -57,10 +61,27 @@ class PlayerSpecialAttack : public Behaviour {
     // Shows or hides the button's object; nothing when the button is not set.
     void showButton(bool visible);
 
+    // The quests in which the bird carries what it struck.
+    static bool carriesStruckIn(int quest);
+
   private:
     void setButtonFill(float fill);
     float buttonFill() const;
+    void selectByTouch();
+    void launch(GameObject& target);
+    void approach();
+    GameObject* target() const;
+    void restoreCameras();
+    // Ends an attack whose target vanished: time, cameras, flight and controls come
+    // back; the stock is spent only if the blow had landed.
+    void abandon(bool struck);
     int purchaseListener_ = 0;
+    // A touch that began in a frame, for the next physics step: a frame may run none.
+    bool touchPending_ = false;
+    glm::vec2 touchAt_{0.0f};
+    Ref<GameObject> target_;
+    RoutineHandle strike_;
+    bool struck_ = false; // the running strike has dealt its blow
 };
 
 } // namespace talon

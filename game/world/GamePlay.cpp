@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/combat/EnemyPickedCheck.h"
+#include "game/combat/EnemyTarget.h"
 #include "game/combat/PlayerSpecialAttack.h"
 #include "game/flight/FlightController.h"
 #include "game/flight/FlightInputController.h"
@@ -50,6 +52,13 @@ void enableBoxCollider(GameObject& go, bool on) {
     if (BoxCollider* b = go.getComponent<BoxCollider>()) b->setEnabled(on);
 }
 
+void letGo(GameObject& item) {
+    if (auto* check = item.getComponent<EnemyPickedCheck>()) {
+        check->Picked(false);
+        check->Dropped = true;
+    }
+}
+
 // A whole number from a to b, both included.
 int between(int a, int b) {
     return Random::range(a, b + 1);
@@ -72,6 +81,13 @@ bool GamePlay::carriesBodiesIn(int quest) {
 
 bool GamePlay::carriesItemsIn(int quest) {
     return quest == 2 || quest == 7 || quest == 16;
+}
+
+GameObject& GamePlay::actorOf(Collider& c) {
+    GameObject& own = c.gameObject();
+    Rigidbody* rb = c.attachedRigidbody();
+    if (rb && &rb->gameObject() != &own && own.compareTag("Untagged")) return rb->gameObject();
+    return own;
 }
 
 bool GamePlay::alliesCountIn(int quest) {
@@ -200,7 +216,7 @@ void GamePlay::dropAnywhere() {
         if (auto* rb = item->getComponent<Rigidbody>()) rb->isKinematic = false;
         enableBoxCollider(*item, true);
         Log::info("dropped " + item->name());
-        // A carried body settles on the ground once its landing probe is added.
+        letGo(*item);
     }
     startRoutine(hold());
 }
@@ -208,7 +224,7 @@ void GamePlay::dropAnywhere() {
 // ---------------------------------------------------------------- triggers
 
 void GamePlay::onTriggerEnter(Collider& other) {
-    GameObject& o = other.gameObject();
+    GameObject& o = actorOf(other);
     if (isShown(dropBtn) && !dropHintOn() && o.compareTag("DropPoint")) setDropHint(true);
 
     int q = quest();
@@ -235,7 +251,7 @@ void GamePlay::onTriggerStay(Collider& other) {
 }
 
 void GamePlay::bodiesAndItems(Collider& other) {
-    GameObject& o = other.gameObject();
+    GameObject& o = actorOf(other);
     bool dead = o.compareTag("Dead");
     bool item = o.compareTag("Pickable");
     if ((!dead && !item) || carrying()) return;
@@ -246,8 +262,8 @@ void GamePlay::bodiesAndItems(Collider& other) {
 
     bool canEat = dead && grounded;
     if (!Action && canEat) show(eat, true);
-    // Bodies are carried once their creatures can be selected by the special attack.
-    bool canPick = flying && item && carriesItemsIn(q);
+    bool canPick =
+        flying && ((o.getComponent<EnemyTarget>() && carriesBodiesIn(q)) || (item && carriesItemsIn(q)));
     show(pickBtn, canPick);
 
     // Keys act only where their button is offered, so a keyboard cannot eat an item
@@ -314,11 +330,15 @@ void GamePlay::pickUp(GameObject& item) {
     setFlight(false);
     if (item.compareTag("Pickable"))
         if (Transform* first = item.transform().child(0)) first->gameObject().setActive(false);
+    if (auto* check = item.getComponent<EnemyPickedCheck>()) {
+        check->Picked(true);
+        check->Dropped = false;
+    }
     startRoutine(hold());
 }
 
 void GamePlay::delivery(Collider& other) {
-    if (!other.gameObject().compareTag("DropPoint") || !carrying() || !Input::GetKeyDown('f')) return;
+    if (!actorOf(other).compareTag("DropPoint") || !carrying() || !Input::GetKeyDown('f')) return;
     show(dropBtn, false);
     show(eat, false);
     GameObject* item = carried();
@@ -330,9 +350,15 @@ void GamePlay::delivery(Collider& other) {
         }
         // Delivered: it cannot be picked again.
         enableBoxCollider(*item, false);
+        if (auto* target = item->getComponent<EnemyTarget>()) Destroy(*target);
     }
     if (Animator* a = animator()) a->SetBool("Picked", false);
     if (FlightController* fc = FlightController::ins.get()) fc->Picked = false;
+    if (item) letGo(*item);
+    if (item && item->compareTag("Dead") && item->getComponent<EnemyPickedCheck>()) {
+        addCoins(between(50, 99));
+        Destroy(*item, 20.0f);
+    }
     if (item && item->compareTag("Pickable")) {
         if (UI_Enabler* label = item->getComponentInChildren<UI_Enabler>(true)) {
             if (Transform* first = item->transform().child(0)) Destroy(first->gameObject());
@@ -347,7 +373,7 @@ void GamePlay::delivery(Collider& other) {
 
 void GamePlay::drinking(Collider& other) {
     FlightController* fc = FlightController::ins.get();
-    if (!other.gameObject().compareTag("Drink") || !fc || !fc->isGrounded) return;
+    if (!actorOf(other).compareTag("Drink") || !fc || !fc->isGrounded) return;
     if (!Action) show(drinkBtn, !isShown(eat));
 
     if (Input::GetKeyDown('d') && !triger && !isShown(eat)) {
@@ -376,7 +402,7 @@ void GamePlay::drinking(Collider& other) {
 }
 
 void GamePlay::onTriggerExit(Collider& other) {
-    GameObject& o = other.gameObject();
+    GameObject& o = actorOf(other);
     if (o.compareTag("Dead")) {
         show(eat, false);
         if (ActionBar) ActionBar->gameObject().setActive(false);

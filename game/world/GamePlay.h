@@ -95,6 +95,9 @@ class GamePlay : public Behaviour {
     static bool carriesItemsIn(int quest);
     // The quests in which touching an ally counts a checkpoint.
     static bool alliesCountIn(int quest);
+    // What a collider stands for in the bird's actions: itself, or for an untagged
+    // part of a body (a creature's reach volume) the body it belongs to.
+    static GameObject& actorOf(Collider& c);
 
   private:
     QuestManager* manager() const;

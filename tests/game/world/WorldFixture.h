@@ -87,6 +87,29 @@ inline Json item(const std::string& name, glm::vec3 p) {
               p);
 }
 
+// A creature that stands still (tag "Respawn"): a solid box, a reach volume that hides
+// while it is carried (a column, so that a bird flying above the ground ray's reach
+// passes through it), a target icon. Without `target` it cannot be chosen by the
+// special attack.
+inline Json creature(const std::string& name, glm::vec3 p, int health = 50, bool target = true) {
+    std::string path = "Quests/" + name;
+    Json ai = Json::parse(R"({"type": "EnemyAI", "damage": 0, "walkSpeed": 0, "runSpeed": 0, "sightRadius": 0,
+                              "hearingRadius": 0, "wanderRadius": 0})");
+    ai["health"] = health;
+    Json comps = Json::parse(R"([{"type": "Rigidbody", "isKinematic": true, "useGravity": false},
+                                 {"type": "BoxCollider", "size": [1, 1, 1], "center": [0, 0.5, 0]}])");
+    comps.push_back(ai);
+    if (target) comps.push_back({{"type", "EnemyTarget"}, {"TargetIcon", path + "/TargetIcon"}});
+    comps.push_back({{"type", "EnemyPickedCheck"}, {"UI_ColliderObject", path + "/UI_Collider"}});
+    Json reach =
+        node("UI_Collider", Json::parse(R"([{"type": "BoxCollider", "isTrigger": true, "size": [2.5, 12, 2.5],
+                                                      "center": [0, 6, 0]}])"));
+    return at(tagged(node(name, comps,
+                          Json::array({node("TargetIcon", Json::array(), Json::array(), false), reach})),
+                     "Respawn"),
+              p);
+}
+
 inline Json volume(const std::string& name, const std::string& tag, glm::vec3 p, float size = 6.0f) {
     Json o =
         at(tagged(node(name, Json::parse(R"([{"type": "Rigidbody", "isKinematic": true, "useGravity": false},
@@ -180,10 +203,17 @@ inline Json worldScene(std::vector<Json> questChildren, int quests = 30) {
         Json::array(
             {node("Skin1", Json::parse(R"([{"type": "MeshEffect", "material": {"color": [1, 0, 0, 1]}}])"),
                   Json::array(), false)}));
+    Json prototypes = node("Prototypes", Json::array(),
+                           Json::array({node("Blood"), node("Dust"), node("Reach", Json::parse(R"([
+                                            {"type": "SphereCollider", "isTrigger": true, "radius": 0.9},
+                                            {"type": "Rigidbody", "isKinematic": true, "useGravity": false},
+                                            {"type": "ApplyDamage"}, {"type": "DestroyObjectC", "duration": 0.2}])"))}),
+                           false);
     Json ground = tagged(Json::parse(R"({"name": "Ground", "position": [0, -0.5, 0],
                                          "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})"),
                          "Terrain");
-    return {{"name", "World"}, {"objects", Json::array({ground, bird, world, canvas, manager, skins})}};
+    return {{"name", "World"},
+            {"objects", Json::array({ground, bird, world, canvas, manager, skins, prototypes})}};
 }
 
 class WorldTest : public ::testing::Test {

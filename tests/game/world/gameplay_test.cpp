@@ -2,6 +2,8 @@
 // hunger and thirst, skins, the food zone and item labels.
 #include "tests/game/world/WorldFixture.h"
 
+#include "game/combat/EnemyPickedCheck.h"
+#include "game/combat/EnemyTarget.h"
 #include "game/world/FoodScript.h"
 #include "game/world/UI_Enabler.h"
 #include "platform/anim/ClipAnimation.h"
@@ -12,6 +14,13 @@
 
 namespace talon::test {
 namespace {
+
+// A creature's body: its solid box below the bird, its reach volume around it.
+Json deadTarget(const std::string& name, glm::vec3 p) {
+    Json body = tagged(creature(name, p), "Dead");
+    body["components"].erase(2); // no brain: only the body is left
+    return body;
+}
 
 struct GamePlayTest : WorldTest {
     // Hovering with an item of quest 2 in the talons (flight back after the hold).
@@ -81,19 +90,23 @@ TEST_F(GamePlayTest, PickIsOfferedOnlyInFlightInTheCarryingQuestsAndNeverOverThe
         bool flying;
         bool offered;
     };
-    Json living = tagged(item("Thing", {0, 10, 0}), "Respawn");
+    Json living = tagged(item("Thing", {0, 10, 5}), "Respawn");
+    Json targetBody = deadTarget("Thing", {0, 0, 5});
     const Case cases[] = {
-        {"a branch in quest 2, flying", 2, item("Thing", {0, 10, 0}), true, true},
-        {"a branch in quest 16, flying", 16, item("Thing", {0, 10, 0}), true, true},
-        {"a branch in quest 3, flying", 3, item("Thing", {0, 10, 0}), true, false},
+        {"a branch in quest 2, flying", 2, item("Thing", {0, 10, 5}), true, true},
+        {"a branch in quest 16, flying", 16, item("Thing", {0, 10, 5}), true, true},
+        {"a branch in quest 3, flying", 3, item("Thing", {0, 10, 5}), true, false},
         {"a branch in quest 2, on the ground", 2, item("Thing", {0.6f, 0.3f, 0}), false, false},
         {"a living creature in quest 1, flying", 1, living, true, false},
-        {"a body that is no target in quest 1, flying", 1, deadBody("Thing", {0, 10, 0}), true, false},
+        {"a creature's body in quest 1, flying", 1, targetBody, true, true},
+        {"a creature's body in quest 23, flying", 23, targetBody, true, true},
+        {"a creature's body in quest 3, flying", 3, targetBody, true, false},
+        {"a body that is no target in quest 1, flying", 1, deadBody("Thing", {0, 10, 5}), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(c.quest, {c.object});
-        if (c.flying) hoverAt({0, 10, 0});
+        if (c.flying) hoverAt({0, 10, 5});
         rt.step(3);
         EXPECT_EQ(shown("Canvas/Pick"), c.offered);
         script().keyTap('p');
@@ -152,6 +165,35 @@ TEST_F(GamePlayTest, ADeliveryAtADropPointShowsTheHintPaysAndCountsOnce) {
     EXPECT_FALSE(shown("Canvas/Drop/Hint"));
     EXPECT_FALSE(find("Canvas/Drop")->getComponent<Animator>()->enabled());
     EXPECT_EQ(GamePlay::DropCount, 1);
+}
+
+TEST_F(GamePlayTest, ADeliveredBodyPaysItsCoinsAndIsRemovedLater) {
+    open(1, {deadTarget("Hare", {0, 0, 5}), volume("DropPoint", "DropPoint", {0, 10, 30})});
+    hoverAt({0, 10, 5});
+    rt.step(2);
+    script().keyTap('p');
+    rt.step(3);
+    GameObject* hare = named("Hare");
+    ASSERT_EQ(carried(), hare);
+    EXPECT_FALSE(named("UI_Collider")->activeSelf()) << "its reach volume hides while carried";
+    rt.stepSeconds(1.1);
+    int before = coins();
+    GamePlay::DropCount = 0;
+    hoverAt({0, 10, 30});
+    rt.step(2);
+    script().keyTap('f');
+    rt.step(3);
+    EXPECT_EQ(GamePlay::DropCount, 1);
+    EXPECT_GE(coins() - before, 50);
+    EXPECT_LE(coins() - before, 99);
+    EXPECT_EQ(hare->getComponent<EnemyTarget>(), nullptr);
+    EXPECT_TRUE(hare->getComponent<EnemyPickedCheck>()->Dropped ||
+                hare->getComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(named("UI_Collider")->activeSelf());
+    rt.stepSeconds(19.0);
+    EXPECT_NE(named("Hare"), nullptr);
+    rt.stepSeconds(1.5);
+    EXPECT_EQ(named("Hare"), nullptr) << "removed 20 s after the delivery";
 }
 
 TEST_F(GamePlayTest, ADropOutsideADropPointPaysNothingAndTheItemCanBePickedAgain) {
