@@ -114,40 +114,33 @@ void ApplyDamage::onTriggerExit(Collider& other) {
     if (it != inside_.end() && --it->second <= 0) inside_.erase(it);
 }
 
-struct PlayerAttackReflection {
-    static void reflect(TypeBuilder<PlayerAttack>& r) {
-        using P = PlayerAttack;
-        r.staticField("ins", &P::ins);
-        r.field("bloodEffect", &P::bloodEffect);
-        r.field("useBloodEffect", &P::useBloodEffect);
-        r.field("useHitEffect", &P::useHitEffect);
-        r.field("hitOtherEffect", &P::hitOtherEffect);
-        r.field("attackPoint", &P::attackPoint);
-        r.field("attackPrefab", &P::attackPrefab);
-        r.field("attackDistance", &P::attackDistance);
-        r.field("attackDelay", &P::attackDelay);
-        r.field("damage", &P::damage);
-        r.field("MinDamage", &P::MinDamage);
-        r.field("MaxDamage", &P::MaxDamage);
-        r.field("attackTime", &P::attackTime);
-        r.field("useImpactSounds", &P::useImpactSounds);
-        r.field("useImpactOtherSounds", &P::useImpactOtherSounds);
-        r.field("calculatedHit", &P::calculatedHit);
-        r.field("timer", &P::timer);
-        r.field("attackTimer", &P::attackTimer);
-        r.field("_audioSource", &P::_audioSource);
-        r.field("audioDisabled", &P::audioDisabled);
-        r.field("attackSoundTimer", &P::attackSoundTimer);
-        r.field("useAttackSound", &P::useAttackSound);
-        r.field("attackSounds", &P::attackSounds);
-        r.field("impactSounds", &P::impactSounds);
-        r.field("impactOtherSounds", &P::impactOtherSounds);
-        r.field("HitTags", &P::HitTags);
-    }
-};
-
 TALON_REGISTER(PlayerAttack) {
-    PlayerAttackReflection::reflect(r);
+    TALON_STATIC(ins);
+    TALON_FIELD(bloodEffect);
+    TALON_FIELD(useBloodEffect);
+    TALON_FIELD(useHitEffect);
+    TALON_FIELD(hitOtherEffect);
+    TALON_FIELD(attackPoint);
+    TALON_FIELD(attackPrefab);
+    TALON_FIELD(attackDistance);
+    TALON_FIELD(attackDelay);
+    TALON_FIELD(damage);
+    TALON_FIELD(MinDamage);
+    TALON_FIELD(MaxDamage);
+    TALON_FIELD(attackTime);
+    TALON_FIELD(useImpactSounds);
+    TALON_FIELD(useImpactOtherSounds);
+    TALON_FIELD(calculatedHit);
+    TALON_FIELD(timer);
+    TALON_FIELD(attackTimer);
+    TALON_FIELD(_audioSource);
+    TALON_FIELD(audioDisabled);
+    TALON_FIELD(attackSoundTimer);
+    TALON_FIELD(useAttackSound);
+    TALON_FIELD(attackSounds);
+    TALON_FIELD(impactSounds);
+    TALON_FIELD(impactOtherSounds);
+    TALON_FIELD(HitTags);
 }
 
 TALON_REGISTER(ApplyDamage) {}

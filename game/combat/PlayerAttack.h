@@ -69,7 +69,6 @@ class PlayerAttack : public Behaviour {
     bool isHitTag(const std::string& tag) const;
 
   private:
-    friend struct PlayerAttackReflection;
     void rollDamage();
     void resolveHit();
     void playOne(const std::vector<AudioClip>& clips);

@@ -26,9 +26,9 @@ void TraySlide::update() {
 }
 
 TALON_REGISTER(TraySlide) {
-    r.field("hiddenState", &TraySlide::hiddenState);
-    r.field("hiddenOffset", &TraySlide::hiddenOffset);
-    r.field("slideTime", &TraySlide::slideTime);
+    TALON_FIELD(hiddenState);
+    TALON_FIELD(hiddenOffset);
+    TALON_FIELD(slideTime);
 }
 
 } // namespace talon
