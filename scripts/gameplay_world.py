@@ -68,11 +68,13 @@ def bird_and_controls(objects, g):
     component(bird, "PlayerSpecialAttack").update({
         "MainCam": "Bird/MainCamera", "OtherCam": "Bird/AttackCam",
         "AttacksLeft": "Canvas/AttackBtn/AttacksLeft", "AttackBtn": "Canvas/AttackBtn",
-        "HitParticles": {"object": "Prototypes/StrikeSparks"},
+        "HitParticles": {"object": "Prototypes/HitParticles"},
     })
     component(bird, "PlayerAttack").update({
         "attackPoint": "Bird/AttackPoint", "HitTags": ["Respawn"],
         "attackPrefab": {"object": "Prototypes/AttackReach"},
+        "useBloodEffect": True, "bloodEffect": {"object": "Prototypes/BloodParticles"},
+        "useHitEffect": True, "hitOtherEffect": {"object": "Prototypes/DustParticles"},
     })
     component(bird, "AudioSource").update({"playOnAwake": False})
     bird["children"] += [
@@ -89,10 +91,6 @@ def bird_and_controls(objects, g):
         obj("AttackReach", [{"type": "SphereCollider", "isTrigger": True, "radius": 0.9},
                             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
                             {"type": "ApplyDamage"}, {"type": "DestroyObjectC", "duration": 0.2}]),
-        obj("StrikeSparks", [{"type": "DestroyObjectC", "duration": 1.0}], [
-            obj("Spark%d" % k, [g["mesh"]("Sphere", [1, 0.4, 0.2, 1], emission=[1, 0.3, 0.1], unlit=True)],
-                position=[round(0.6 * math.cos(k * 2.1), 3), 0.3 * k, round(0.6 * math.sin(k * 2.1), 3)],
-                scale=[0.35, 0.35, 0.35]) for k in range(3)]),
     ]
 
 

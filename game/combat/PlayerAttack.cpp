@@ -75,7 +75,10 @@ void PlayerAttack::spawnEffect(const Template& effect) {
     glm::vec3 n = glm::length(hit.normal) > 1e-6f ? glm::normalize(hit.normal) : glm::vec3(0, 1, 0);
     glm::vec3 up = std::abs(n.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     GameObject* fx = ObjectPool::Spawn(effect, hit.point, glm::quatLookAt(-n, up));
-    if (fx) fx->transform().setParent(&transform().root(), true);
+    if (!fx) return;
+    fx->transform().setParent(&transform().root(), true);
+    // The effect plays once; its instance goes back to the pool for the next hit.
+    ObjectPool::Despawn(*fx, effectLifetime);
 }
 
 void PlayerAttack::resolveHit() {

@@ -66,6 +66,8 @@ class PlayerAttack : public Behaviour {
     void update() override;
 
     bool hitPending() const { return calculatedHit; }
+    // Seconds a blood or ground effect stays before its instance is reused.
+    static constexpr float effectLifetime = 2.0f;
     bool isHitTag(const std::string& tag) const;
 
   private:

@@ -250,7 +250,9 @@ Routine PlayerSpecialAttack::waitForAtatck() {
     co_await talon::wait(0.5f);
     if (!target()) co_return abandon(false);
     if (HitParticles)
-        Instantiate(HitParticles, target()->transform().position(), templateRotation(HitParticles));
+        if (GameObject* fx =
+                Instantiate(HitParticles, target()->transform().position(), templateRotation(HitParticles)))
+            Destroy(*fx, 3.0f); // it plays once
     if (atkSound)
         if (auto* audio = gameObject().getComponent<AudioSource>()) audio->PlayOneShot(atkSound);
     co_await talon::wait(0.5f);
