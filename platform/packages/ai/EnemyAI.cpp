@@ -68,7 +68,8 @@ EnemyAI* EnemyAI::of(const GameObject& go) {
 }
 
 CreatureWorld* EnemyAI::world() const {
-    return &CreatureWorld::current();
+    if (!world_) world_ = &CreatureWorld::current();
+    return world_;
 }
 
 void EnemyAI::awake() {
@@ -96,6 +97,7 @@ void EnemyAI::awake() {
                          "' does not load; drawn as a placeholder");
     maxHealth_ = health;
     home_ = transform().position();
+    turned_ = glm::quat(0, 0, 0, 0);
     animator_ = gameObject().getComponent<Animator>();
     audio_ = gameObject().getComponent<AudioSource>();
     // Spread the first decisions so a herd does not move as one.
@@ -294,7 +296,10 @@ void EnemyAI::thinkEnemy(float dt, GameObject* bird) {
             stop();
             face(b, dt);
         } else {
-            moveTo(b, runSpeed);
+            // A new path only when the quarry has moved on: replanning every frame
+            // would cost the crowd more than the chase gains.
+            if (!moving_ || flatDistance(dest_, b) > 1.0f || (flying && glm::length(dest_ - b) > 1.0f))
+                moveTo(b, runSpeed);
         }
         return;
     }
@@ -473,16 +478,25 @@ void EnemyAI::stop() {
 }
 
 void EnemyAI::face(const glm::vec3& point, float dt) {
-    glm::vec3 to = point - transform().position();
-    to.y = 0.0f;
-    if (glm::length(to) < 1e-3f) return;
-    float want = std::atan2(to.x, to.z);
-    glm::vec3 f = transform().forward();
-    float have = std::atan2(f.x, f.z);
-    float diff = std::remainder(want - have, glm::two_pi<float>());
+    turn(point - transform().position(), dt);
+}
+
+// Towards a heading at the kind's turn rate; the yaw is kept here so that a herd's
+// turning does not read every transform back.
+void EnemyAI::turn(const glm::vec3& direction, float dt) {
+    if (glm::length(glm::vec2(direction.x, direction.z)) < 1e-3f) return;
+    if (transform().localRotation() != turned_) {
+        // Turned by someone else (a driver, a carry): start from where it faces now.
+        glm::vec3 f = transform().forward();
+        yaw_ = std::atan2(f.x, f.z);
+    }
+    float want = std::atan2(direction.x, direction.z);
+    float diff = std::remainder(want - yaw_, glm::two_pi<float>());
+    if (std::abs(diff) < 1e-3f) return;
     float maxTurn = glm::radians(turnSpeed) * dt;
-    float yaw = have + std::clamp(diff, -maxTurn, maxTurn);
-    transform().setRotation(glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
+    yaw_ = std::remainder(yaw_ + std::clamp(diff, -maxTurn, maxTurn), glm::two_pi<float>());
+    transform().setRotation(glm::angleAxis(yaw_, glm::vec3(0, 1, 0)));
+    turned_ = transform().localRotation();
 }
 
 void EnemyAI::placeOnGround(const glm::vec3& position, const glm::vec3& velocity) {
@@ -490,7 +504,7 @@ void EnemyAI::placeOnGround(const glm::vec3& position, const glm::vec3& velocity
     velocity_ = velocity;
     glm::vec2 v(velocity.x, velocity.z);
     if (glm::length(v) > 0.2f && state != CreatureState::Attack && state != CreatureState::Alert)
-        face(position + glm::vec3(v.x, 0.0f, v.y), Time::deltaTime());
+        turn(velocity, Time::deltaTime());
 }
 
 void EnemyAI::flyStep(float dt) {
@@ -513,7 +527,7 @@ void EnemyAI::flyStep(float dt) {
     velocity_ = (next - p) / dt;
     transform().setPosition(next);
     glm::vec2 v(velocity_.x, velocity_.z);
-    if (glm::length(v) > 0.2f) face(next + glm::vec3(v.x, 0.0f, v.y), dt);
+    if (glm::length(v) > 0.2f) turn(velocity_, dt);
 }
 
 void EnemyAI::play(const AudioClip& clip) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
@@ -152,6 +153,7 @@ class EnemyAI : public Behaviour {
     void moveTo(const glm::vec3& dest, float speed);
     void stop();
     void face(const glm::vec3& point, float dt);
+    void turn(const glm::vec3& direction, float dt);
     void flyStep(float dt);
     void play(const AudioClip& clip);
     void animate();
@@ -164,6 +166,8 @@ class EnemyAI : public Behaviour {
     float speed_ = 0.0f;
     bool moving_ = false;
     glm::vec3 velocity_{0.0f};
+    float yaw_ = 0.0f;
+    glm::quat turned_{0.0f, 0.0f, 0.0f, 0.0f};
     float timer_ = 0.0f;
     float sinceSensed_ = 0.0f;
     float attackClock_ = 0.0f;
@@ -174,6 +178,7 @@ class EnemyAI : public Behaviour {
     int agent_ = -1;
     bool noAgent_ = false;
     glm::vec3 placed_{0.0f};
+    mutable CreatureWorld* world_ = nullptr;
     Ref<Animator> animator_;
     Ref<AudioSource> audio_;
 };
