@@ -77,11 +77,15 @@ float Camera::aspect(glm::vec2 size) {
     return s.x / s.y;
 }
 
+glm::vec3 Camera::eyePosition() const {
+    // Where the camera is drawn from: it rides along with a smoothed parent, and rays
+    // and projections must match the picture the player sees.
+    return transform().position() + PoseInterpolation::renderOffset(transform());
+}
+
 glm::mat4 Camera::viewMatrix() const {
     const Transform& t = transform();
-    // Drawn from where the camera is shown, which follows a smoothed parent.
-    glm::vec3 eye = t.position() + PoseInterpolation::renderOffset(t);
-    glm::mat4 world = glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(t.rotation());
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), eyePosition()) * glm::mat4_cast(t.rotation());
     // Our forward is +Z; OpenGL's eye looks down -Z. Flipping z keeps +X on the right.
     return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
 }
@@ -104,14 +108,14 @@ Ray Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec2 size) const {
     glm::quat rot = transform().rotation();
     glm::vec3 along = rot * eye; // reaches the plane at depth 1
     Ray ray;
-    ray.origin = transform().position() + along * usablePlanes(*this).nearP;
+    ray.origin = eyePosition() + along * usablePlanes(*this).nearP;
     ray.direction = glm::normalize(along);
     return ray;
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) const {
     glm::vec2 s = usable(size);
-    glm::vec3 eye = glm::inverse(transform().rotation()) * (world - transform().position());
+    glm::vec3 eye = glm::inverse(transform().rotation()) * (world - eyePosition());
     float depth = eye.z;
     float tanHalf = std::tan(glm::radians(usableFov(fieldOfView)) * 0.5f);
     // The signed depth mirrors points behind the camera, as a projection does.
@@ -123,7 +127,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) con
 
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screenPoint, glm::vec2 size) const {
     glm::vec3 eye = eyeDirection({screenPoint.x, screenPoint.y}, size) * screenPoint.z;
-    return transform().position() + transform().rotation() * eye;
+    return eyePosition() + transform().rotation() * eye;
 }
 
 } // namespace talon

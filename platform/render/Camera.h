@@ -58,6 +58,8 @@ class Camera final : public Component {
   private:
     // Direction in camera space (x right, y up, z forward) through a pixel, with z = 1.
     glm::vec3 eyeDirection(glm::vec2 screenPoint, glm::vec2 size) const;
+    // The position the picture is drawn from (PoseInterpolation shifts a riding camera).
+    glm::vec3 eyePosition() const;
 };
 
 } // namespace talon

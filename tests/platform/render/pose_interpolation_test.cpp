@@ -63,6 +63,13 @@ TEST_F(PoseInterpolationTest, MovesInEveryFrameAtTheBodysSpeedOneStepLate) {
             glm::vec3 rider0 = rider->transform().position();
             EXPECT_NEAR(glm::distance(drawnRider(), rider0 + shift), 0.0f, 1e-4f);
             EXPECT_NEAR(glm::distance(cameraEye(), rider0 + shift), 0.0f, 1e-3f);
+            // A point ahead projects where the drawn view shows it.
+            glm::vec3 ahead = rider0 + glm::vec3(1, -2, 20);
+            glm::vec4 clip =
+                camera->projectionMatrix({1280, 720}) * camera->viewMatrix() * glm::vec4(ahead, 1.0f);
+            glm::vec3 px = camera->WorldToScreenPoint(ahead, {1280, 720});
+            EXPECT_NEAR(px.x, (clip.x / clip.w + 1.0f) * 0.5f * 1280.0f, 0.05f);
+            EXPECT_NEAR(px.y, (1.0f - clip.y / clip.w) * 0.5f * 720.0f, 0.05f);
         }
         lastDrawn = drawn;
         lastSimulated = simulated;
