@@ -218,6 +218,13 @@ bool CreatureWorld::walkablePoint(const glm::vec3& p, float range, glm::vec3& ou
            glm::length(glm::vec2(out.x - p.x, out.z - p.z)) <= range;
 }
 
+int CreatureWorld::attackersOf(const GameObject& target) const {
+    int n = 0;
+    for (const EnemyAI* ai : creatures_)
+        if (ai->state == CreatureState::Attack && ai->currentTarget.get() == &target) ++n;
+    return n;
+}
+
 void CreatureWorld::beginDeath(EnemyAI& ai) {
     dying_.push_back({Ref<EnemyAI>(&ai), ai.gameObject().sceneHandle(), 0, 0.0});
 }

@@ -48,6 +48,9 @@ class CreatureWorld : public EngineSystem {
     const NavMesh* navMesh() const { return navMesh_.get(); }
     Crowd* crowd() const { return crowd_.get(); }
 
+    // Creatures striking at the target now.
+    int attackersOf(const GameObject& target) const;
+
     // Starts the death sequence of a creature whose health reached zero.
     void beginDeath(EnemyAI& ai);
     std::size_t dyingCount() const { return dying_.size(); }

@@ -288,9 +288,14 @@ void EnemyAI::thinkEnemy(float dt, GameObject* bird) {
         return;
     }
     if (state == CreatureState::Chase) {
-        if (d <= attackReach && canReach) {
+        bool crowded = d <= attackReach * 2.5f && world()->attackersOf(target) >= maxAttackers;
+        if (d <= attackReach && canReach && !crowded) {
             stop();
             setState(CreatureState::Attack);
+        } else if (crowded) {
+            // Enough of the pack at the bird already: wait a few steps off for a turn.
+            stop();
+            face(b, dt);
         } else if (d <= attackReach * 0.9f) {
             // Right below a bird it cannot reach: wait there and watch.
             stop();

@@ -71,6 +71,8 @@ class EnemyAI : public Behaviour {
     float alertTime = 0.6f;
     // A chase is given up beyond this distance.
     float giveUpRadius = 45.0f;
+    // At most this many creatures strike at one target at a time; the rest wait nearby.
+    static constexpr int maxAttackers = 3;
     // Enemies within this distance of one that takes alarm join it (0: alone).
     float packRadius = 0.0f;
     // Wander and graze around the spawn point within this distance.

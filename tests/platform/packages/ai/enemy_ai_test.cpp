@@ -185,6 +185,27 @@ TEST_F(CreatureTest, AnEnemyChasesABirdOnTheGroundStopsAtItsReachAndStrikesAtIts
     EXPECT_FLOAT_EQ(blowLog[0].damage, 12.0f);
 }
 
+TEST_F(CreatureTest, APackTakesTurnsAtTheBirdThreeAtATime) {
+    GameObject& b = bird({0, 0, 0});
+    std::vector<EnemyAI*> pack;
+    for (int i = 0; i < 6; ++i) {
+        float a = i * 1.047f;
+        pack.push_back(&creature("Wolf", {8 * std::cos(a), 0, 8 * std::sin(a)}, false));
+        pack.back()->hearingRadius = 12.0f;
+    }
+    int most = 0;
+    for (int f = 0; f < 8 * 60; ++f) {
+        engine.runFrame(dt);
+        int striking = 0;
+        for (EnemyAI* w : pack)
+            striking += w->state == CreatureState::Attack;
+        most = std::max(most, striking);
+    }
+    EXPECT_EQ(most, EnemyAI::maxAttackers);
+    for (EnemyAI* w : pack)
+        EXPECT_LT(flat(w->transform().position(), b.transform().position()), w->attackReach * 3.0f);
+}
+
 TEST_F(CreatureTest, ClearedTargetOrABirdOutOfReachStopsTheAttack) {
     struct Case {
         const char* name;
