@@ -13,6 +13,7 @@ import random
 import sys
 from pathlib import Path
 
+import gameplay_ads
 import gameplay_creatures
 import gameplay_flight
 import gameplay_models
@@ -532,7 +533,7 @@ def main():
     args = ap.parse_args()
     assert len(QUESTS) == 30
     outputs = {
-        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE),
+        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE)),
                                                           separators=(",", ":")) + "\n",
         ROOT / "content/localisation/en.json": json.dumps(texts(), indent=2, ensure_ascii=False) + "\n",
     }

@@ -328,6 +328,11 @@ bool AdsSequence::IsRewardedVideoAvailable(int) {
 }
 
 void AdsSequence::LoadRewarded() {
+    remember({Time::unscaledTime(),
+              "preload",
+              3,
+              {},
+              "Kesto " + adAvailable::KestoRewardLoaded + ", AdMob " + adAvailable::AdmobRewardLoaded});
     if (!kesto) return;
     if (adAvailable::KestoRewardLoaded == "Failed") kesto->Loadreward();
     if (adAvailable::AdmobRewardLoaded == "Failed") admobrewarded->Loadreward();

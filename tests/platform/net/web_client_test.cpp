@@ -69,6 +69,9 @@ class WebClientTest : public ::testing::Test {
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         serverThread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop() before the server runs is lost, and TearDown's join would wait for ever.
+        while (!server_.is_running())
+            std::this_thread::yield();
     }
 
     void TearDown() override {
