@@ -338,9 +338,11 @@ void EnemyAI::thinkDeath(float dt) {
     if (landed) layDown();
 }
 
-// The body rolls onto its side where it lies.
+// The body rolls onto its side where it lies, unless its model has a death clip to
+// lie down with.
 void EnemyAI::layDown() {
     bodyAtRest_ = true;
+    if (gameObject().getComponentInChildren<ModelRenderer>(true)) return;
     glm::vec3 f = transform().forward();
     f.y = 0.0f;
     if (glm::length(f) < 1e-3f) f = glm::vec3(0, 0, 1);
