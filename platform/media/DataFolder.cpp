@@ -1,6 +1,7 @@
 #include "platform/media/DataFolder.h"
 
 #include "platform/core/Log.h"
+#include "platform/store/PreferenceStore.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,6 +50,9 @@ const char* refusal(std::string_view name) {
         return "path separator";
     if (name.find("..") != std::string_view::npos) return "\"..\"";
     if (name == ".") return "not a file name";
+    // The store's own files: a download by one of these names would replace the saves.
+    if (name.rfind(PreferenceStore::fileName, 0) == 0 || name == PreferenceStore::lockFileName)
+        return "reserved for the preference store";
     return nullptr;
 }
 

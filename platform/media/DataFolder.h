@@ -25,7 +25,8 @@ class DataFolder {
     bool ensureRoot() const;
 
     // The full path of a plain file name, or nullopt (with one log line) for a name
-    // that is empty, absolute, holds a path separator, "..", NUL or control characters.
+    // that is empty, absolute, holds a path separator, "..", NUL or control characters,
+    // or is one of the preference store's own files ("prefs.db...", the lock file).
     std::optional<std::filesystem::path> resolve(std::string_view name) const;
 
     // Whole-file access by plain name. writeFile goes through a temporary file and a

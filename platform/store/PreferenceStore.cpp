@@ -3,8 +3,15 @@
 #include "platform/core/Log.h"
 #include "platform/media/DataFolder.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talon {
 
@@ -16,6 +23,9 @@ namespace fs = std::filesystem;
 // can undo the last few frames (never corrupt them); flush() and the wipe use
 // synchronous=FULL for their commit, so the coin balance and deleteAll survive even
 // that. FULL on every frame would put an fsync in each frame for little gain.
+//
+// A commit never waits for a lock (busy timeout 0 during the run): the frame goes on
+// and the changes wait for the next frame. Only the last commit, on closing, may wait.
 
 namespace {
 
@@ -70,6 +80,49 @@ bool present(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
+bool isBusy(int rc) {
+    return primary(rc) == SQLITE_BUSY || primary(rc) == SQLITE_LOCKED;
+}
+
+// SQLite would create the missing target, wherever the link points.
+bool danglingLink(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_symlink(p, ec) && !fs::exists(p, ec);
+}
+
+// A file URI for sqlite3_open_v2, so that read-only opens can pass their options.
+std::string uriFor(const fs::path& p, const char* query) {
+    std::string out = "file:";
+    for (unsigned char c : p.string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out + "?" + query;
+}
+
+// Words for the player on why progress is not saved.
+std::string problemFor(int rc) {
+    switch (primary(rc)) {
+    case SQLITE_FULL:
+        return "Progress cannot be saved: the disk is full.";
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return "Progress cannot be saved: the save folder cannot be written.";
+    default:
+        return "Progress cannot be saved: the save file cannot be written.";
+    }
+}
+
+long long modifiedNs(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 PreferenceStore::PreferenceStore(const DataFolder& folder) : file_(folder.root() / fileName) {
@@ -82,8 +135,11 @@ PreferenceStore::PreferenceStore(fs::path file) : file_(std::move(file)) {
 }
 
 PreferenceStore::~PreferenceStore() {
+    // The last commit may wait a little for a lock held elsewhere.
+    if (db_) sqlite3_busy_timeout(db_, 2000);
     commitFrame();
     close();
+    if (lockFd_ >= 0) ::close(lockFd_);
     if (currentStore == this) currentStore = nullptr;
 }
 
@@ -156,33 +212,84 @@ void PreferenceStore::deleteAll() {
 // --- the database ---
 
 void PreferenceStore::open() {
-    std::string reason;
-    OpenResult result = tryOpen(reason);
-    if (result == OpenResult::Corrupt) {
-        close();
-        moveAside(reason);
-        result = tryOpen(reason);
+    values_.clear();
+    if (danglingLink(file_)) {
+        cannotSave(Writing::Never, "Progress is not saved: the save file is a link to a missing file.",
+                   file_.string() + " is a link to a missing file; not following it");
+        return;
     }
-    if (result != OpenResult::Ok) {
+    std::string reason;
+    if (lockFd_ < 0 && !takeLock()) {
+        if (writing_ == Writing::Never) {
+            // Another instance writes here: read what it saved, never write.
+            std::string unread;
+            if (!openReadOnly(unread)) values_.clear();
+            cannotSave(Writing::Never,
+                       "Progress is not saved: the game is already running with this save folder.",
+                       file_.parent_path().string() + " is in use by another instance of the game");
+            return;
+        }
+        reason = "cannot create the lock file";
+    } else {
+        OpenResult result = tryOpen(reason);
+        if (result == OpenResult::Corrupt) {
+            close();
+            moveAside(reason);
+            result = tryOpen(reason);
+        }
+        if (result == OpenResult::Ok) result = readAll(reason);
+        if (result == OpenResult::Ok && sqlite3_db_readonly(db_, "main") != 1) {
+            sqlite3_busy_timeout(db_, 0);
+            rememberIdentity();
+            return;
+        }
+        if (result == OpenResult::Ok) reason = "the file is read-only";
         close();
+    }
+    // Cannot write here now: play with what is saved, and try again later.
+    if (!present(file_)) {
         values_.clear();
-        Log::error(logLine("preference store: cannot open ", file_.string(), " (", reason,
-                           "); preferences last this run only"));
+        cannotSave(Writing::Retry, "Progress cannot be saved: the save folder cannot be written.",
+                   "cannot open " + file_.string() + " (" + reason + ")");
+        return;
+    }
+    std::string unread;
+    if (openReadOnly(unread)) {
+        cannotSave(Writing::Retry, "Progress cannot be saved: the save folder cannot be written.",
+                   "cannot write " + file_.string() + " (" + reason + "); playing with the saved progress");
+    } else {
+        // What is on disk may be intact: leave it alone, and never write over it this run.
+        values_.clear();
+        cannotSave(Writing::Never, "Progress is not saved: the saved progress cannot be read.",
+                   "cannot read " + file_.string() + " (" + reason + "; " + unread +
+                       "); the file is left as it is");
     }
 }
 
+// Takes the folder's lock; false when another store holds it (writing_ becomes Never)
+// or the lock file cannot be made (the folder cannot be written either).
+bool PreferenceStore::takeLock() {
+    fs::path dir = file_.parent_path().empty() ? fs::path(".") : file_.parent_path();
+    int fd = ::open((dir / lockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) writing_ = Writing::Never;
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
 PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
-    values_.clear();
-    const bool existed = present(file_);
     int rc = sqlite3_open_v2(file_.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    // A damaged file or one that cannot be used is moved aside; a problem of the
-    // surroundings (disk full, no permission on the folder) is not the file's fault.
+    // Only a damaged file, or one of another shape, is moved aside; a problem of the
+    // surroundings (disk full, read-only disk, no permission) is not the file's fault.
     auto failure = [&](int code, bool schemaProblem = false) {
         reason = errorText(db_, code);
-        bool fileAtFault =
-            isCorruption(code) || schemaProblem || (existed && primary(code) == SQLITE_CANTOPEN);
-        return fileAtFault ? OpenResult::Corrupt : OpenResult::Failed;
+        return isCorruption(code) || schemaProblem ? OpenResult::Corrupt : OpenResult::Failed;
     };
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_busy_timeout(db_, 2000);
@@ -190,7 +297,7 @@ PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
     std::string mode;
     if (rc = queryText(db_, "PRAGMA journal_mode=WAL", mode); rc != SQLITE_OK) return failure(rc);
     wal_ = mode == "wal";
-    if (!wal_)
+    if (!wal_ && sqlite3_db_readonly(db_, "main") != 1)
         Log::warning(
             logLine("preference store: no WAL on this file system (", mode, "); syncing every commit"));
     if (rc = exec(db_, wal_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL"); rc != SQLITE_OK)
@@ -215,10 +322,36 @@ PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
         rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
                                 &remove_, nullptr);
     if (rc != SQLITE_OK) return failure(rc, primary(rc) == SQLITE_ERROR);
+    return OpenResult::Ok;
+}
 
+// Reads the store without writing anything: first as SQLite reads a live store (which
+// needs its shared-memory file), then, where even that cannot be created (a read-only
+// folder), as a file that nobody changes.
+bool PreferenceStore::openReadOnly(std::string& reason) {
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        int rc = sqlite3_open_v2(uriFor(file_, query).c_str(), &db_,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        OpenResult result = OpenResult::Failed;
+        if (rc == SQLITE_OK) {
+            result = readAll(reason);
+        } else {
+            reason = errorText(db_, rc);
+        }
+        close();
+        if (result == OpenResult::Ok) return true;
+    }
+    return false;
+}
+
+PreferenceStore::OpenResult PreferenceStore::readAll(std::string& reason) {
+    values_.clear();
     sqlite3_stmt* select = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &select, nullptr);
-    if (rc != SQLITE_OK) return failure(rc, primary(rc) == SQLITE_ERROR);
+    int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &select, nullptr);
+    if (rc != SQLITE_OK) {
+        reason = errorText(db_, rc);
+        return OpenResult::Failed;
+    }
     std::size_t dropped = 0;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
@@ -249,7 +382,11 @@ PreferenceStore::OpenResult PreferenceStore::tryOpen(std::string& reason) {
         }
     }
     sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) return failure(rc);
+    if (rc != SQLITE_DONE) {
+        reason = errorText(db_, rc);
+        values_.clear();
+        return isCorruption(rc) ? OpenResult::Corrupt : OpenResult::Failed;
+    }
     if (dropped > 0)
         Log::warning(logLine("preference store: dropped ", dropped, " stored values of no known type"));
     return OpenResult::Ok;
@@ -286,31 +423,106 @@ void PreferenceStore::moveAside(const std::string& reason) {
                        "); moved aside to ", aside.filename().string(), ", starting fresh"));
 }
 
+void PreferenceStore::cannotSave(Writing writing, std::string problem, const std::string& detail) {
+    writing_ = writing;
+    retryIn_ = retryFrames;
+    const bool first = problem_.empty();
+    problem_ = std::move(problem);
+    if (first)
+        Log::error(logLine("preference store: ", detail, ". ", problem_,
+                           writing == Writing::Retry ? " Will retry." : ""));
+}
+
+void PreferenceStore::rememberIdentity() {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) {
+        identity_ = {};
+        return;
+    }
+    identity_ = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                 static_cast<long long>(st.st_size), modifiedNs(st)};
+}
+
+// Between our commits only our own checkpoints change the file, so any other change
+// of its identity, size or time means someone else wrote, truncated or replaced it.
+bool PreferenceStore::replacedOnDisk(std::string& how) const {
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) {
+        how = "deleted";
+        return true;
+    }
+    if (static_cast<unsigned long long>(st.st_dev) != identity_.device ||
+        static_cast<unsigned long long>(st.st_ino) != identity_.inode) {
+        how = "replaced";
+        return true;
+    }
+    if (static_cast<long long>(st.st_size) < identity_.size) {
+        how = "truncated";
+        return true;
+    }
+    if (static_cast<long long>(st.st_size) != identity_.size || modifiedNs(st) != identity_.modifiedNs) {
+        how = "overwritten";
+        return true;
+    }
+    return false;
+}
+
+bool PreferenceStore::retryOpen() {
+    if (--retryIn_ > 0) return false;
+    retryIn_ = retryFrames;
+    if (lockFd_ < 0 && !takeLock()) {
+        if (writing_ == Writing::Never)
+            cannotSave(Writing::Never,
+                       "Progress is not saved: the game is already running with this save folder.",
+                       file_.parent_path().string() + " is in use by another instance of the game");
+        return false;
+    }
+    std::string reason;
+    if (tryOpen(reason) != OpenResult::Ok || sqlite3_db_readonly(db_, "main") == 1) {
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 0);
+    rememberIdentity();
+    writing_ = Writing::Yes;
+    writeAll_ = true;
+    Log::info(logLine("preference store: ", file_.string(), " can be written again; saving everything"));
+    return true;
+}
+
 int PreferenceStore::writePending(bool durable) {
-    const bool fullSync = wal_ && (durable || wipePending_);
+    const bool all = writeAll_;
+    const bool fullSync = wal_ && (durable || wipePending_ || all);
     if (fullSync) exec(db_, "PRAGMA synchronous=FULL");
     int rc = exec(db_, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK && wipePending_) rc = exec(db_, "DELETE FROM prefs");
-    for (auto k = dirty_.begin(); rc == SQLITE_OK && k != dirty_.end(); ++k) {
-        const std::string& key = *k;
-        auto it = values_.find(key);
-        sqlite3_stmt* stmt = it == values_.end() ? remove_ : upsert_;
+    if (rc == SQLITE_OK && (wipePending_ || all)) rc = exec(db_, "DELETE FROM prefs");
+    auto write = [&](const std::string& key, const Value* value) {
+        sqlite3_stmt* stmt = value ? upsert_ : remove_;
         // Keys and values are always bound, never part of the SQL text.
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        if (it != values_.end()) {
-            if (const int* i = std::get_if<int>(&it->second)) {
+        if (value) {
+            if (const int* i = std::get_if<int>(value)) {
                 sqlite3_bind_int(stmt, 2, *i);
-            } else if (const float* f = std::get_if<float>(&it->second)) {
+            } else if (const float* f = std::get_if<float>(value)) {
                 sqlite3_bind_double(stmt, 2, static_cast<double>(*f));
             } else {
-                const auto& s = std::get<std::string>(it->second);
+                const auto& s = std::get<std::string>(*value);
                 sqlite3_bind_text(stmt, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
             }
         }
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        int step = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
+        return step == SQLITE_DONE ? SQLITE_OK : step;
+    };
+    if (all) {
+        for (auto it = values_.begin(); rc == SQLITE_OK && it != values_.end(); ++it)
+            rc = write(it->first, &it->second);
+    } else {
+        for (auto k = dirty_.begin(); rc == SQLITE_OK && k != dirty_.end(); ++k) {
+            auto it = values_.find(*k);
+            rc = write(*k, it == values_.end() ? nullptr : &it->second);
+        }
     }
     if (rc == SQLITE_OK) rc = exec(db_, "COMMIT");
     if (rc != SQLITE_OK) {
@@ -322,12 +534,37 @@ int PreferenceStore::writePending(bool durable) {
 }
 
 void PreferenceStore::commit(bool durable) {
-    if (!wipePending_ && dirty_.empty()) return;
-    if (!db_) {
+    if (!wipePending_ && dirty_.empty() && !writeAll_) return;
+    if (writing_ == Writing::Never) {
+        // Nothing of this run reaches the disk; the values live on in memory.
         dirty_.clear();
         wipePending_ = false;
         return;
     }
+    if (writing_ == Writing::Retry && !retryOpen()) return;
+
+    std::string how;
+    if (replacedOnDisk(how)) {
+        Log::error(logLine("preference store: ", file_.string(), " was ", how,
+                           " while the game ran; writing everything again"));
+        close();
+        std::string reason;
+        OpenResult result = tryOpen(reason);
+        if (result == OpenResult::Corrupt) {
+            close();
+            moveAside(reason);
+            result = tryOpen(reason);
+        }
+        if (result != OpenResult::Ok || sqlite3_db_readonly(db_, "main") == 1) {
+            close();
+            cannotSave(Writing::Retry, "Progress cannot be saved: the save folder cannot be written.",
+                       "cannot reopen " + file_.string() + " (" + reason + ")");
+            return;
+        }
+        sqlite3_busy_timeout(db_, 0);
+        writeAll_ = true;
+    }
+
     int rc = writePending(durable);
     if (isCorruption(rc)) {
         // Damaged under our feet: keep the file for inspection and write everything we
@@ -335,35 +572,36 @@ void PreferenceStore::commit(bool durable) {
         std::string reason = reason_;
         close();
         moveAside(reason);
-        ValueMap held = std::move(values_);
         rc = tryOpen(reason) == OpenResult::Ok ? SQLITE_OK : SQLITE_CANTOPEN;
-        values_ = std::move(held);
         if (rc == SQLITE_OK) {
-            dirty_.clear();
-            for (const auto& entry : values_)
-                dirty_.insert(entry.first);
-            wipePending_ = false;
+            sqlite3_busy_timeout(db_, 0);
+            writeAll_ = true;
             rc = writePending(true);
         }
         if (rc != SQLITE_OK) {
             close();
-            Log::error(logLine("preference store: cannot recreate ", file_.string(), " (", reason,
-                               "); preferences last this run only"));
-            dirty_.clear();
-            wipePending_ = false;
+            cannotSave(Writing::Retry, problemFor(rc),
+                       "cannot recreate " + file_.string() + " (" + reason + ")");
             return;
         }
     }
     if (rc != SQLITE_OK) {
-        // Disk full, I/O error, locked: keep the changes and try again next frame.
-        if (!failing_) Log::error(logLine("preference store: commit failed (", reason_, "); will retry"));
+        // Locked, disk full, I/O error: keep the changes and try again next frame. A lock
+        // held elsewhere passes; anything else the player hears of.
+        if (!failing_)
+            Log::error(
+                logLine("preference store: commit failed (", reason_, "); keeping the changes, will retry"));
         failing_ = true;
+        if (!isBusy(rc) && problem_.empty()) problem_ = problemFor(rc);
         return;
     }
-    if (failing_) Log::info("preference store: commits work again");
+    if (failing_ || !problem_.empty()) Log::info("preference store: commits work again");
     failing_ = false;
+    problem_.clear();
     dirty_.clear();
     wipePending_ = false;
+    writeAll_ = false;
+    rememberIdentity();
 }
 
 } // namespace talon

@@ -2,6 +2,14 @@
 // Reads and writes go to an in-memory map, so a write is visible at once; the map's
 // changes reach SQLite (WAL) in one transaction per frame through commitFrame().
 // Used from the frame loop's thread only.
+//
+// A commit never waits: a write lock held elsewhere, a full or read-only disk keep the
+// changes pending for a later frame. A store that can be read but not written is read
+// and played with; writing is retried now and then, and the full state is written once
+// it works. One store at a time may write a folder: the store holds an exclusive lock
+// on it, and a second one (another instance of the game) reads but never writes. A
+// file replaced, truncated or deleted under the running game is noticed at the next
+// commit, and the full state is written again.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -24,6 +32,10 @@ class PreferenceStore {
     using Value = std::variant<int, float, std::string>;
 
     static constexpr const char* fileName = "prefs.db";
+    // Next to the store; held for as long as the store is open.
+    static constexpr const char* lockFileName = "talon.lock";
+    // Frames between attempts to reopen a store that could not be written.
+    static constexpr int retryFrames = 120;
 
     // Opens (or creates) "prefs.db" in the folder, creating the folder if needed.
     explicit PreferenceStore(const DataFolder& folder);
@@ -58,8 +70,16 @@ class PreferenceStore {
     // (the currency store's balance), not for every frame.
     void flush() { commit(true); }
 
-    // False when the database could not be opened at all: values then last this run only.
+    // False when the database could not be opened for writing (yet): values then last
+    // this run only unless a later retry succeeds.
     bool persistent() const { return db_ != nullptr; }
+    // False while progress cannot be saved: the disk or folder is read-only or full, the
+    // file cannot be read, or another instance holds the folder. savingProblem() says
+    // why, in words for a notice to the player; both change back once writing works.
+    bool saving() const { return problem_.empty(); }
+    const std::string& savingProblem() const { return problem_; }
+    // Keys changed and not yet on disk.
+    std::size_t pendingCount() const { return dirty_.size() + (wipePending_ ? 1 : 0); }
     const std::filesystem::path& file() const { return file_; }
     std::size_t size() const { return values_.size(); }
 
@@ -76,15 +96,25 @@ class PreferenceStore {
     using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
     enum class OpenResult { Ok, Corrupt, Failed };
+    // Whether writes may be tried: always, now and then (the store was read, or there
+    // was nothing to read), or never this run (another instance, a file we could not read).
+    enum class Writing { Yes, Retry, Never };
 
     void set(std::string_view key, Value value);
     const Value* find(std::string_view key) const;
     void open();
+    bool takeLock();
     OpenResult tryOpen(std::string& reason);
+    bool openReadOnly(std::string& reason);
+    OpenResult readAll(std::string& reason);
     void close();
     void moveAside(const std::string& reason);
     void commit(bool durable);
+    bool retryOpen();
+    bool replacedOnDisk(std::string& how) const;
+    void rememberIdentity();
     int writePending(bool durable);
+    void cannotSave(Writing writing, std::string problem, const std::string& detail);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
@@ -94,8 +124,17 @@ class PreferenceStore {
     KeySet dirty_;             // keys changed since the last commit (absent from values_: deleted)
     bool wipePending_ = false; // deleteAll since the last commit
     bool wal_ = false;
-    bool failing_ = false; // the last commit failed (log once per streak)
-    std::string reason_;   // why the last commit failed
+    bool writeAll_ = false; // the next commit writes every key (the file on disk is not ours)
+    bool failing_ = false;  // the last commit failed (log once per streak)
+    std::string reason_;    // why the last commit failed
+    Writing writing_ = Writing::Yes;
+    int retryIn_ = 0;     // commits until the next attempt to reopen
+    std::string problem_; // for the player: why progress is not saved; empty while it is
+    int lockFd_ = -1;
+    struct Identity {
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, modifiedNs = -1;
+    } identity_; // of the file after our last write, to notice a change by anyone else
 };
 
 } // namespace talon

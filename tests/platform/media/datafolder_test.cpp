@@ -28,6 +28,12 @@ TEST(DataFolder, RefusesAnythingButAPlainFileName) {
         "bell\x07",
         "del\x7f",
         std::string(201, 'n'),
+        // The preference store's own files.
+        "prefs.db",
+        "prefs.db-wal",
+        "prefs.db-shm",
+        "prefs.db.corrupt-1",
+        "talon.lock",
     };
     for (const auto& name : refused) {
         SCOPED_TRACE(testing::PrintToString(name));
@@ -41,7 +47,7 @@ TEST(DataFolder, RefusesAnythingButAPlainFileName) {
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_FALSE(fs::exists(dir / "data")); // nothing was written anywhere
 
-    for (const char* name : {"prefs.db", "ImageName_0.png", ".hidden", "a.b-c_d"}) {
+    for (const char* name : {"prefs.png", "ImageName_0.png", ".hidden", "a.b-c_d"}) {
         EXPECT_EQ(folder.resolve(name), dir / "data" / name) << name;
     }
 }
