@@ -12,6 +12,9 @@ SKINS = [None, [0.55, 0.36, 0.2, 1], [0.85, 0.85, 0.8, 1], [0.25, 0.22, 0.2, 1],
 # Branches lying at an item quest's start; one more than the quest needs.
 ITEM_COUNT = {2: 2, 7: 3, 16: 4}
 BRANCH_COLOUR = [0.5, 0.36, 0.2, 1]
+# Height of the volumes the bird acts on in flight: it flies above the reach of its
+# ground ray (4 m), so they reach well above that.
+COLUMN = 20.0
 
 
 def find(objects, path):
@@ -157,7 +160,7 @@ def food_zone(g):
     sx, sz, yaw = start
     a = math.radians(yaw)
     fwd = (math.sin(a), math.cos(a))
-    bx, bz = sx + 24 * fwd[0], sz + 24 * fwd[1]
+    bx, bz = sx + 10 * fwd[0], sz + 10 * fwd[1]
     kx, kz = bx + 6 * fwd[1], bz - 6 * fwd[0]
     obj = g["obj"]
     keeper = obj("FoodZone", [
@@ -177,8 +180,9 @@ def branches(g, q):
     sx, sz, yaw = start
     out = []
     for k in range(ITEM_COUNT[q]):
-        a = math.radians(yaw + 150 + 30 * k)
-        x, z = sx + 30 * math.sin(a), sz + 30 * math.cos(a)
+        # The first lies ahead, on the way home; the others off to either side.
+        a = math.radians(yaw + (0, 35, -35, 60)[k])
+        x, z = sx + (25, 30, 30, 40)[k] * math.sin(a), sz + (25, 30, 30, 40)[k] * math.cos(a)
         # The first child is the label zone (a body of its own, so that its sphere is
         # not the branch's): picking the branch up hides it.
         zone = obj("Label", [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
@@ -193,7 +197,7 @@ def branches(g, q):
         # up. Let go of, it falls until the landing probe finds the ground.
         out.append(obj("Branch%d" % k, [
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-            {"type": "BoxCollider", "isTrigger": True, "size": [3, 12, 3], "center": [0, 6, 0]},
+            {"type": "BoxCollider", "isTrigger": True, "size": [6, COLUMN, 6], "center": [0, COLUMN / 2, 0]},
             {"type": "EnemyPickedCheck"},
         ], [zone, obj("Stick", [g["mesh"]("Cylinder", BRANCH_COLOUR)], position=[0, 0.12, 0],
                       rotation=[0, 25 * k, 90], scale=[0.12, 0.9, 0.12])],
@@ -202,11 +206,14 @@ def branches(g, q):
 
 
 def drop_point(g, q):
-    """Item quests deliver at the nest site at home; body quests at a marked spot near
-    the quest's start."""
+    """Item quests deliver at the nest site, on the way from the quest's start to the
+    home tree; body quests at a marked spot near the quest's start."""
     start = g["quest_start"](q)
     if q in g["ITEM_CARRY"]:
-        x, z = g["HOME"][0] - 14, g["HOME"][1] - 10
+        sx, sz, _ = start
+        hx, hz = g["HOME"]
+        d = math.hypot(hx - sx, hz - sz)
+        x, z = sx + (hx - sx) * (d - 18) / d, sz + (hz - sz) * (d - 18) / d
     else:
         sx, sz, yaw = start
         a = math.radians(yaw - 60)
@@ -214,7 +221,7 @@ def drop_point(g, q):
     obj = g["obj"]
     return obj("DropPoint", [
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-        {"type": "BoxCollider", "isTrigger": True, "size": [8, 8, 8], "center": [0, 2, 0]},
+        {"type": "BoxCollider", "isTrigger": True, "size": [8, COLUMN, 8], "center": [0, COLUMN / 2, 0]},
     ], [
         obj("Ring", [g["mesh"]("Cylinder", [0.95, 0.75, 0.2, 0.6], emission=[0.4, 0.3, 0.05])],
             position=[0, 0.05, 0], scale=[7, 0.05, 7]),

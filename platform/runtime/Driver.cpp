@@ -25,6 +25,8 @@
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace talon {
 
@@ -675,6 +677,13 @@ Json cmdTouch(Driver& d, const Json& c) {
 Json cmdTouchObject(Driver& d, const Json& c) {
     GameObject& go = d.target(c);
     int id = finger(c);
+    // A widget is touched at the middle of its rectangle on the screen.
+    if (auto* rect = go.getComponent<ui::RectTransform>();
+        rect && ui::Canvas::of(go) && ui::Canvas::of(go)->renderMode != ui::RenderMode::WorldSpace) {
+        glm::vec2 at = rect->screenRect().center();
+        d.runtime().scriptedInput().touchTap(at, id);
+        return {{"x", at.x}, {"y", at.y}};
+    }
     Camera* cam = Camera::main();
     if (!cam) fail("no main camera to touch through");
     glm::vec3 p = cam->WorldToScreenPoint(go.transform().position());
