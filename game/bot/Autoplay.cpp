@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "game/flight/FlightController.h"
@@ -16,12 +17,14 @@
 #include "platform/input/InputMap.h"
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/UiLayout.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 
 namespace talon {
 
@@ -49,6 +52,30 @@ const std::vector<std::string> screenButtons = {
     // panels the bot never wants open
     "CloseButton",
 };
+
+} // namespace
+
+namespace {
+
+bool shown(const Ref<GameObject>& go) {
+    return go && go->activeInHierarchy();
+}
+
+float fill(const Ref<ui::Image>& bar) {
+    return bar ? bar->fillAmount() : 1.0f;
+}
+
+bool triggerOn(GameObject& go) {
+    for (Collider* c : go.getComponents<Collider>())
+        if (c->enabled() && c->isTrigger) return true;
+    return false;
+}
+
+// The drop button's hint ("Drop it here!") shows inside a drop point.
+bool dropHintShown(GameObject& dropButton) {
+    Transform* hint = dropButton.transform().child(1);
+    return hint && hint->gameObject().activeInHierarchy();
+}
 
 } // namespace
 
@@ -91,11 +118,21 @@ void Autoplay::think() {
     }
     std::string before = activity_;
     if (!handleScreens()) play();
-    if (activity_ != before) {
+    static const bool trace = std::getenv("TALON_BOT_TRACE") != nullptr;
+    if (activity_ != before || (trace && rt_.engine().time().frameCount % 30 == 0)) {
         GameObject* b = bird();
         glm::vec3 p = b ? b->transform().position() : glm::vec3(0.0f);
-        Log::info("autoplay: " + activity_ + " at " + std::to_string(static_cast<int>(p.x)) + " " +
-                  std::to_string(static_cast<int>(p.y)) + " " + std::to_string(static_cast<int>(p.z)));
+        GamePlay* gp = b ? b->getComponent<GamePlay>() : nullptr;
+        FlightController* fc = FlightController::ins.get();
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "autoplay: %s at %.1f %.1f %.1f (t %.1f, hunger %.2f, thirst %.2f, %s %.1f m/s, goal "
+                      "%.1f %.1f %.1f)",
+                      activity_.c_str(), p.x, p.y, p.z, gameTime(), gp ? fill(gp->EatStatusBar) : 1.0f,
+                      gp ? fill(gp->DrinkStatusBar) : 1.0f,
+                      fc ? (fc->isFlying ? "flying" : (fc->isGrounded ? "grounded" : "neither")) : "-",
+                      fc ? fc->forwardSpeed : 0.0f, goal_.x, goal_.y, goal_.z);
+        Log::info(line);
     }
 }
 
@@ -240,6 +277,7 @@ bool Autoplay::goTo(const glm::vec3& point, float reach, bool land) {
     FlightController* fc = FlightController::ins.get();
     GameObject* b = bird();
     if (!fc || !b) return false;
+    goal_ = point;
     glm::vec3 p = b->transform().position();
     float d = flatDistance(p, point);
     float ground = groundHeight(p);
@@ -266,15 +304,23 @@ bool Autoplay::goTo(const glm::vec3& point, float reach, bool land) {
         return false;
     }
 
-    // In the air: high and fast while far, down near the goal.
+    // In the air: high and fast while far, slow and down near the goal. Slowing down
+    // tightens the turns, so the bird does not circle a goal inside its turning circle.
     float cruise = std::max(ground, groundHeight(point)) + 18.0f;
-    float want = d > 45.0f ? cruise : (land ? ground - 5.0f : point.y + 0.3f);
-    if (!land && d <= reach && std::abs(p.y - point.y) < 2.5f) return true;
-    activity_ = d > 45.0f ? "flies" : (land ? "lands" : "closes in");
-    steer(point, d > 25.0f);
-    if (d < 25.0f && land) input().setAxis(InputName::Vertical, d < reach ? -1.0f : 0.2f);
-    holdKey(KeyCode::U, p.y < want - 1.5f);
-    holdKey(KeyCode::N, p.y > want + 1.5f && (d < 45.0f || p.y > cruise + 8.0f));
+    float want = d > 40.0f ? cruise : (land ? ground - 5.0f : point.y);
+    if (!land && d <= reach && std::abs(p.y - point.y) < 1.5f) return true;
+    activity_ = d > 40.0f ? "flies" : (land ? "lands" : "closes in");
+    steer(point, true);
+    float speed = fc->forwardSpeed;
+    float wantSpeed = std::clamp(d * 0.4f, land ? 1.0f : 3.0f, 24.0f);
+    float v = speed < wantSpeed - 1.0f ? 1.0f : (speed > wantSpeed + 1.0f ? -1.0f : 0.0f);
+    input().setAxis(InputName::Vertical, v);
+    lastVertical_ = v;
+    bool climb = p.y < want - 1.0f;
+    // Braking lets the bird sink only while descend is held; hold it to come down.
+    bool sink = p.y > want + 1.0f && (d < 40.0f || p.y > cruise + 8.0f);
+    holdKey(KeyCode::U, climb);
+    holdKey(KeyCode::N, sink);
     return false;
 }
 
@@ -288,7 +334,6 @@ void Autoplay::play() {
         questRunning_ = true;
         questSeen_ = q;
         revives_ = 0;
-        visited_.clear();
     }
     GamePlay* gp = b->getComponent<GamePlay>();
     if (gp && gp->Action) {
@@ -300,32 +345,80 @@ void Autoplay::play() {
     chooseGoal();
 }
 
+void Autoplay::tapKey(int code, const char* what) {
+    releaseControls();
+    input().keyTap(code);
+    activity_ = what;
+    cooldown_ = 3;
+}
+
+GameObject* Autoplay::nearest(const std::vector<GameObject*>& list) const {
+    GameObject* b = bird();
+    if (!b) return nullptr;
+    glm::vec3 p = b->transform().position();
+    GameObject* best = nullptr;
+    float bestD = std::numeric_limits<float>::infinity();
+    for (GameObject* go : list) {
+        if (!go || !go->activeInHierarchy() || go->isRemoving()) continue;
+        float d = flatDistance(p, go->transform().position());
+        if (d < bestD) bestD = d, best = go;
+    }
+    return best;
+}
+
+std::vector<GameObject*> Autoplay::tagged(const char* tag) const {
+    std::vector<GameObject*> out = rt_.engine().findAllWithTag(tag);
+    std::erase_if(out, [](GameObject* go) { return !go->activeInHierarchy() || go->isRemoving(); });
+    return out;
+}
+
 void Autoplay::chooseGoal() {
     QuestManager* qm = QuestManager::ins.get();
     FlightController* fc = FlightController::ins.get();
     GameObject* b = bird();
+    GamePlay* gp = b->getComponent<GamePlay>();
     Engine& engine = rt_.engine();
     int q = qm->currentQuest;
     auto need = [&](const std::vector<int>& table, int have) {
         return q >= 0 && q < static_cast<int>(table.size()) ? table[q] - have : 0;
     };
     int checkpoints = need(qm->CheckPointsInLevel, GamePlay::CheckPoint);
-    glm::vec3 p = b->transform().position();
+    int kills = need(qm->KillsInLevel, qm->enemyDead);
+    int eats = need(qm->EatsInLevel, GamePlay::EatCount);
+    int drops = need(qm->DropsInLevel, GamePlay::DropCount);
+    float hunger = gp ? fill(gp->EatStatusBar) : 1.0f;
+    float thirst = gp ? fill(gp->DrinkStatusBar) : 1.0f;
 
-    auto nearest = [&](const std::vector<GameObject*>& list) -> GameObject* {
-        GameObject* best = nullptr;
-        float bestD = std::numeric_limits<float>::infinity();
-        for (GameObject* go : list) {
-            if (!go || !go->activeInHierarchy()) continue;
-            if (std::find(visited_.begin(), visited_.end(), go->instanceId()) != visited_.end()) continue;
-            float d = flatDistance(p, go->transform().position());
-            if (d < bestD) bestD = d, best = go;
+    // What the buttons on screen offer comes first, as it would for a player.
+    if (fc->Picked) {
+        if (gp && shown(gp->dropBtn) && dropHintShown(*gp->dropBtn)) return tapKey(KeyCode::F, "delivers");
+        if (GameObject* dp = nearest(tagged("DropPoint"))) {
+            glm::vec3 at = dp->transform().position() + glm::vec3(0.0f, 2.5f, 0.0f);
+            goTo(at, 1.5f, false);
+            activity_ = "carries to the drop point";
+            return;
         }
-        return best;
-    };
+        return tapKey(KeyCode::F, "drops");
+    }
+    if (gp && shown(gp->drinkBtn) && thirst < 0.95f) return tapKey(KeyCode::D, "drinks");
+    if (gp && shown(gp->eat) && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
+    if (gp && shown(gp->pickBtn) && drops > 0) return tapKey(KeyCode::P, "picks up");
 
+    std::vector<GameObject*> bodies = tagged("Dead");
+    if (thirst < 0.3f) {
+        if (GameObject* water = nearest(tagged("Drink"))) {
+            goTo(water->transform().position(), 2.0f, true);
+            activity_ = "goes to drink";
+            return;
+        }
+    }
+    if ((eats > 0 || hunger < 0.3f) && !bodies.empty()) {
+        goTo(nearest(bodies)->transform().position(), 0.8f, true);
+        activity_ = "goes to eat";
+        return;
+    }
     if (checkpoints > 0) {
-        std::vector<GameObject*> list = engine.findAllWithTag("Ally");
+        std::vector<GameObject*> list = tagged("Ally");
         if (q == 18)
             if (GameObject* nest = engine.findByName("Nest")) list.push_back(nest);
         // A checkpoint that has counted turns its trigger off.
@@ -335,12 +428,56 @@ void Autoplay::chooseGoal() {
         });
         if (GameObject* target = nearest(list)) {
             goTo(target->transform().position(), 0.5f, false);
+            activity_ = "meets a checkpoint";
             return;
         }
     }
-    (void)fc;
+    if (drops > 0) {
+        std::vector<GameObject*> items = tagged("Pickable");
+        std::vector<GameObject*> carryable = bodies;
+        carryable.insert(carryable.end(), items.begin(), items.end());
+        std::erase_if(carryable,
+                      [](GameObject* go) { return !triggerOn(*go) && !go->getComponent<BoxCollider>(); });
+        if (GameObject* target = nearest(carryable)) {
+            // Picked up in flight: pass low through it, or rise from beside it.
+            glm::vec3 at = target->transform().position() + glm::vec3(0.0f, 0.6f, 0.0f);
+            if (!fc->isFlying && fc->isGrounded && flatDistance(b->transform().position(), at) < 2.0f) {
+                releaseControls();
+                input().buttonTap(InputName::Jump);
+                activity_ = "rises to pick up";
+                cooldown_ = 2;
+                return;
+            }
+            goTo(at, 0.6f, false);
+            activity_ = "goes to pick up";
+            return;
+        }
+    }
+    if (kills > 0 || (eats > 0 && bodies.empty()) || drops > 0) {
+        if (GameObject* prey = nearest(tagged("Respawn"))) {
+            hunt(*prey);
+            return;
+        }
+    }
     activity_ = "looks around";
     releaseControls();
+}
+
+void Autoplay::hunt(GameObject& prey) {
+    GameObject* b = bird();
+    glm::vec3 at = prey.transform().position();
+    float d = flatDistance(b->transform().position(), at);
+    // The beak strikes what lies ahead within a few metres: close in on the ground.
+    if (d < 3.0f) {
+        steer(at, false);
+        input().setAxis(InputName::Vertical, 0.0f);
+        input().buttonTap(InputName::Fire1);
+        activity_ = "strikes";
+        cooldown_ = 2;
+        return;
+    }
+    goTo(at, 2.5f, true);
+    activity_ = "hunts";
 }
 
 } // namespace talon

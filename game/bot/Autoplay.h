@@ -70,6 +70,10 @@ class Autoplay {
     bool tapObject(GameObject& go);
     void play();
     void chooseGoal();
+    void hunt(GameObject& prey);
+    void tapKey(int code, const char* what);
+    GameObject* nearest(const std::vector<GameObject*>& list) const;
+    std::vector<GameObject*> tagged(const char* tag) const;
     void releaseControls();
 
     // Steering towards a point: flies high and far, lands near, walks the last metres.
@@ -92,12 +96,12 @@ class Autoplay {
     bool questRunning_ = false;
     int revives_ = 0;
     int actionFrames_ = 0;
-    std::vector<std::uint64_t> visited_; // checkpoints touched in this quest
-    std::vector<int> held_;              // keys held down now
+    std::vector<int> held_; // keys held down now
     float lastHorizontal_ = 0.0f;
     float lastVertical_ = 0.0f;
     int stuckFrames_ = 0;
     glm::vec3 lastPos_{0.0f};
+    glm::vec3 goal_{0.0f};
 };
 
 } // namespace talon
