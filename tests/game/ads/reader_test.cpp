@@ -218,11 +218,11 @@ TEST_F(ReaderTest, AHostileFeedChangesNothingOutsideTheCacheAndOpensNothing) {
             for (const std::string& url : Device::openedUrls())
                 EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
         }
-        // Only the store, the analytics log and the cache folder are in the data folder.
+        // Only the store (with its lock), the analytics log and the cache folder are in the data folder.
         for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
             std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name.rfind("prefs.db", 0) == 0 || name == "analytics.jsonl" ||
-                        name == Promo_Image::cacheFolder)
+            EXPECT_TRUE(name.rfind("prefs.db", 0) == 0 || name == PreferenceStore::lockFileName ||
+                        name == "analytics.jsonl" || name == Promo_Image::cacheFolder)
                 << name;
         }
         EXPECT_FALSE(std::filesystem::exists(outside));
