@@ -50,9 +50,6 @@ const char* refusal(std::string_view name) {
         return "path separator";
     if (name.find("..") != std::string_view::npos) return "\"..\"";
     if (name == ".") return "not a file name";
-    // The store's own files: a download by one of these names would replace the saves.
-    if (name.rfind(PreferenceStore::fileName, 0) == 0 || name == PreferenceStore::lockFileName)
-        return "reserved for the preference store";
     return nullptr;
 }
 
@@ -104,8 +101,19 @@ bool DataFolder::ensureRoot() const {
     return true;
 }
 
+// In a folder that holds a store (its file or its lock), a download by one of the
+// store's own names would replace the saves; other folders (a cache) may use them.
+bool DataFolder::reservedHere(std::string_view name) const {
+    if (name.rfind(PreferenceStore::fileName, 0) != 0 && name != PreferenceStore::lockFileName) return false;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(root_ / PreferenceStore::fileName, ec)) ||
+           fs::exists(root_ / PreferenceStore::lockFileName, ec);
+}
+
 std::optional<fs::path> DataFolder::resolve(std::string_view name) const {
-    if (const char* why = refusal(name)) {
+    const char* why = refusal(name);
+    if (!why && reservedHere(name)) why = "reserved for the preference store";
+    if (why) {
         Log::warning(logLine("data folder: refused file name \"", printable(name), "\" (", why, ")"));
         return std::nullopt;
     }

@@ -26,7 +26,8 @@ class DataFolder {
 
     // The full path of a plain file name, or nullopt (with one log line) for a name
     // that is empty, absolute, holds a path separator, "..", NUL or control characters,
-    // or is one of the preference store's own files ("prefs.db...", the lock file).
+    // or, in a folder that holds the preference store, one of its own files
+    // ("prefs.db...", the lock file).
     std::optional<std::filesystem::path> resolve(std::string_view name) const;
 
     // Whole-file access by plain name. writeFile goes through a temporary file and a
@@ -40,6 +41,7 @@ class DataFolder {
     static void setCurrent(DataFolder* folder);
 
   private:
+    bool reservedHere(std::string_view name) const;
     std::filesystem::path root_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 #include "platform/media/DataFolder.h"
+#include "platform/store/PreferenceStore.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -28,12 +29,6 @@ TEST(DataFolder, RefusesAnythingButAPlainFileName) {
         "bell\x07",
         "del\x7f",
         std::string(201, 'n'),
-        // The preference store's own files.
-        "prefs.db",
-        "prefs.db-wal",
-        "prefs.db-shm",
-        "prefs.db.corrupt-1",
-        "talon.lock",
     };
     for (const auto& name : refused) {
         SCOPED_TRACE(testing::PrintToString(name));
@@ -47,9 +42,23 @@ TEST(DataFolder, RefusesAnythingButAPlainFileName) {
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_FALSE(fs::exists(dir / "data")); // nothing was written anywhere
 
-    for (const char* name : {"prefs.png", "ImageName_0.png", ".hidden", "a.b-c_d"}) {
+    for (const char* name : {"prefs.db", "ImageName_0.png", ".hidden", "a.b-c_d"}) {
         EXPECT_EQ(folder.resolve(name), dir / "data" / name) << name;
     }
+
+    // Where the preference store lives, its own files are not names to write by.
+    {
+        PreferenceStore store(folder);
+        for (const char* name :
+             {"prefs.db", "prefs.db-wal", "prefs.db-shm", "prefs.db.corrupt-1", "talon.lock"}) {
+            SCOPED_TRACE(name);
+            Log::capture().clear();
+            EXPECT_FALSE(folder.writeFile(name, "x"));
+            EXPECT_EQ(Log::capture().count("reserved for the preference store"), 1u);
+        }
+        EXPECT_TRUE(store.saving());
+    }
+    EXPECT_TRUE(PreferenceStore(folder).persistent());
 }
 
 TEST(DataFolder, WritesReplaceWholeFilesAndCreateTheRoot) {
