@@ -17,6 +17,7 @@ import gameplay_ads
 import gameplay_creatures
 import gameplay_flight
 import gameplay_models
+import gameplay_tutorial
 import gameplay_world
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -406,17 +407,6 @@ def canvas():
         label("", 20, "QuestPnlInfo", align="UpperLeft", r=rect((0, 0), (1, 1), (0, 0), (-24, -24))),
         button("OpenCloseButton", ">", rect((1, 0.5), (1, 0.5), (24, 0), (40, 60))),
     ], active=True)
-    tutorial = panel("TutorialPanel", full(), [
-        panel("InfoPnl", centre(640, 200, 180), [
-            label("Fly with the stick, look with the right side of the screen, and use the buttons to eat, pick and drop.",
-                  22, "Info", r=rect((0, 0), (1, 1), (0, 0), (-40, -40))),
-        ], active=True),
-        # Until the tutorial's own steps exist, both buttons close the panel for this quest.
-        button("Nextbtn", "Next", rect((0.5, 1), (0.5, 1), (0, -80), (200, 60)),
-               [listener("Canvas/TutorialPanel", "PanelSwitch", "Hide")]),
-        button("SkipButton", "Skip", rect((1, 0), (1, 0), (-80, 40), (120, 50)),
-               [listener("Canvas/TutorialPanel", "PanelSwitch", "Hide")]),
-    ], color=(0, 0, 0, 0.4), extra=[{"type": "PanelSwitch"}])
     nest_panel = panel("NestPanel", centre(640, 300), [
         label("Choose your nest", 30, "Title", r=rect((0, 0), (1, 0), (0, 40), (0, 50))),
         obj("Items", [centre(600, 120), {"type": "ToggleGroup"}]),
@@ -442,7 +432,7 @@ def canvas():
                               {"type": "Image", "color": [0.1, 0.2, 0.15, 0.7]}, {"type": "Minimap", "radius": 150}])
     return obj("Canvas", [{"type": "Canvas"}, full()], [
         hud, quest_tray, game_btns, action_btns, attack, minimap, instruction, results, failure, revive, coin_shop,
-        pause, nest_panel, tutorial,
+        pause, nest_panel,
     ])
 
 
@@ -518,7 +508,7 @@ def scene():
     ])
     return gameplay_creatures.populate(gameplay_world.extend({"name": "GamePlay", "objects": [
         sky, terrain, water, world, bird, obj("Quests", children=quest_objects()), obj("Creatures"),
-        canvas(), manager, prototypes(),
+        gameplay_tutorial.attach(canvas()), manager, prototypes(),
     ]}, globals()), sys.modules[__name__])
 
 

@@ -116,7 +116,21 @@ void InputSystem::sampleInput() {
         axes_[name] = InputMap::isLookAxis(name) ? value : std::clamp(value, -1.0f, 1.0f);
     touches_ = std::move(report_.touches);
     pointer_ = report_.pointer;
-    if (touchControls_) applyTouchControls();
+    if (touchControlsShown())
+        applyTouchControls();
+    else
+        releaseTouchControls();
+}
+
+// Controls that go away while a finger holds them let go, so nothing stays held.
+void InputSystem::releaseTouchControls() {
+    for (int k : controlKeys_)
+        applyKey(Screen, k, false);
+    for (const auto& b : controlButtons_)
+        applyButton(Screen, b, false);
+    controlKeys_.clear();
+    controlButtons_.clear();
+    fingers_.clear();
 }
 
 void InputSystem::fixedStep(float) {

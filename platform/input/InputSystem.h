@@ -39,6 +39,10 @@ class InputSystem : public EngineSystem {
     // Off by default: the driver and tests script names directly.
     void setTouchControls(bool on) { touchControls_ = on; }
     bool touchControls() const { return touchControls_; }
+    // Scenes without play controls (menus, loading screens) hide them while they run.
+    void hideTouchControls(bool hide) { controlsHidden_ += hide ? 1 : -1; }
+    // The on-screen controls are on and no scene hides them: drawn and working.
+    bool touchControlsShown() const { return touchControls_ && controlsHidden_ <= 0; }
 
     float axis(std::string_view name) const;
     bool button(std::string_view name) const;
@@ -74,6 +78,7 @@ class InputSystem : public EngineSystem {
     void applyKey(Origin from, int code, bool down);
     void applyButton(Origin from, const std::string& name, bool down);
     void applyTouchControls();
+    void releaseTouchControls();
     bool inFixedStep() const;
     // The edges a physics step reads: they stay until the step that saw them is over.
     const Edges& fixedEdges() const;
@@ -97,6 +102,7 @@ class InputSystem : public EngineSystem {
     glm::vec2 pointer_{0.0f};
     bool cursorLocked_ = false;
     bool touchControls_ = false;
+    int controlsHidden_ = 0;
     // on-screen control state: finger id -> control held by it, joystick origins
     struct Held {
         const void* control;

@@ -284,7 +284,7 @@ void DesktopApp::draw() {
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     std::vector<UiItem> items = UiLayout::build(engine, screen, camera);
     ui_->draw(list, items, engine.findSystem<UiPointer>());
-    if (touchControls_) ui_->drawTouchControls(list, rt_.input(), screen);
+    if (rt_.input().touchControlsShown()) ui_->drawTouchControls(list, rt_.input(), screen);
     Inspector::FrameInfo info;
     info.fps = fps_;
     info.frameMs = frameMs_;

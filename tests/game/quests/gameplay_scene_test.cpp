@@ -126,8 +126,12 @@ TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
     EXPECT_TRUE(obj("World/Pack").activeInHierarchy());
     EXPECT_TRUE(obj("Canvas/TutorialPanel").activeInHierarchy());
     EXPECT_FLOAT_EQ(obj("Bird").getComponent<PlayerHealth>()->currentHealth, 130.0f);
-    // Skip closes the tutorial panel, so a new player is not stuck behind it.
+    // Skip records the tutorial as done and plays the quest again, this time without it.
     ASSERT_TRUE(obj("Canvas/TutorialPanel/SkipButton").getComponent<ui::Button>()->click());
+    EXPECT_EQ(rt->prefs().getInt(SavedState::tutorial), 1);
+    rt->step(2);
+    ASSERT_TRUE(obj("Canvas/InstructionPanel/ConfirmButton").getComponent<ui::Button>()->click());
+    rt->step(1);
     EXPECT_FALSE(obj("Canvas/TutorialPanel").activeInHierarchy());
 
     // The nest button opens the chooser; choosing the third nest shows it at once.

@@ -1,0 +1,220 @@
+#include "game/frontend/MainMenu.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "game/frontend/gameStartPoint.h"
+#include "game/quests/SavedState.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/net/Device.h"
+#include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+
+namespace talon {
+
+namespace {
+
+void setPref(const char* key, int value) {
+    if (PreferenceStore* p = PreferenceStore::current()) p->setInt(key, value);
+}
+int getPref(const char* key) {
+    PreferenceStore* p = PreferenceStore::current();
+    return p ? p->getInt(key, 0) : 0;
+}
+void show(const Ref<GameObject>& go, bool visible) {
+    if (go) go->setActive(visible);
+}
+
+// The picture of a button: its own graphic, else the image on its object.
+void setPicture(const Ref<ui::Button>& button, const std::vector<ui::Sprite>& sprites, std::size_t index) {
+    if (!button || index >= sprites.size()) return;
+    ui::Image* image = button->image ? button->image.get() : button->gameObject().getComponent<ui::Image>();
+    if (image) image->sprite = sprites[index];
+}
+
+// Percent-encodes a query value, so an identifier from the settings cannot add keys.
+std::string queryValue(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string setting(const char* key) {
+    Settings* s = Settings::current();
+    return s ? s->getString(key) : std::string();
+}
+
+std::string storeBase() {
+    std::string host = setting("storeHost");
+    if (host.empty()) return {};
+    if (host.find("://") == std::string::npos) host = "https://" + host;
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    return host;
+}
+
+void openStorePage(const std::string& url) {
+    if (url.empty()) {
+        Log::warning("MainMenu: the store host is not set; no store page to open");
+        return;
+    }
+    Device::openUrl(url);
+}
+
+} // namespace
+
+void MainMenu::awake() {
+    if (instance) return;
+    instance = Ref<MainMenu>(this);
+    setPref(SavedState::demo, 0);
+    Device::setOrientation(ScreenOrientation::LandscapeLeft);
+    sound = Ref<AudioSource>(gameObject().getComponent<AudioSource>());
+    Time::setTimeScale(1.0f);
+    start = Ref<gameStartPoint>(Engine::current().findObjectOfType<gameStartPoint>());
+    if (Player2Btn) Player2Btn->interactable = getPref(SavedState::activeP2) == 1;
+    if (Player3Btn) Player3Btn->interactable = getPref(SavedState::activeP3) == 1;
+}
+
+// The input layer reads a key that goes up in a frame as held in it too, so this
+// catches the desktop's Escape as well as a phone's back key.
+void MainMenu::update() {
+    if (Input::GetKey(KeyCode::Escape) && Input::GetKeyUp(KeyCode::Escape)) ExitWindow();
+}
+
+void MainMenu::choosePlayer(int index) {
+    setPref(SavedState::player, index);
+    setPicture(SelectGameBtn, playerImage, static_cast<std::size_t>(index));
+    show(ChoosePlayerPnl, false);
+    show(chooseGame, true);
+}
+void MainMenu::ChoosePlayer1() {
+    choosePlayer(0);
+}
+void MainMenu::ChoosePlayer2() {
+    choosePlayer(1);
+}
+void MainMenu::ChoosePlayer3() {
+    choosePlayer(2);
+}
+
+void MainMenu::PlayGame() {
+    if (start) start->gotoInApp();
+}
+void MainMenu::PlayFreeMode() {
+    PlayGame();
+}
+
+void MainMenu::playDemo() {
+    setPref(SavedState::demo, 1);
+    setPref(SavedState::player, 0);
+    setPref(SavedState::setTexture, 0);
+    Engine::current().scenes().loadScene("Loading");
+}
+
+std::string MainMenu::gamePageUrl() {
+    std::string base = storeBase();
+    return base.empty() ? base : base + "/store/apps/details?id=" + queryValue(setting("packageId"));
+}
+std::string MainMenu::developerPageUrl() {
+    std::string base = storeBase();
+    return base.empty() ? base : base + "/store/apps/dev?id=" + queryValue(setting("developerId")) + "&hl=en";
+}
+
+void MainMenu::rateUrl() {
+    openStorePage(gamePageUrl());
+}
+void MainMenu::moregames() {
+    openStorePage(developerPageUrl());
+}
+
+void MainMenu::ExitWindow() {
+    show(Exit, true);
+    show(MainPanel, false);
+}
+void MainMenu::Exityes() {
+    Device::requestQuit();
+}
+void MainMenu::ExitNo() {
+    show(MainPanel, true);
+    show(Exit, false);
+}
+
+void MainMenu::triggerAudio() {
+    if (AudioListener::volume > 0.0f) {
+        AudioListener::volume = 0.0f;
+        setPicture(volumeBtn, volImg, 0);
+    } else {
+        AudioListener::volume = 1.0f;
+        setPicture(volumeBtn, volImg, 1);
+    }
+}
+
+void MainMenu::Purchasedclose() {}
+
+Routine MainMenu::Wait() {
+    co_await wait(5.0f);
+    if (!purchase) purchase = true;
+}
+
+Routine MainMenu::playTheGame() {
+    co_await wait(2.0f);
+    Engine::current().scenes().loadScene("Loading");
+}
+
+struct MainMenuReflection {
+    static void reflect(TypeBuilder<MainMenu>& r) {
+        using M = MainMenu;
+        r.staticField("instance", &M::instance);
+        r.field("MainPanel", &M::MainPanel);
+        r.field("Exit", &M::Exit);
+        r.field("ChoosePlayerPnl", &M::ChoosePlayerPnl);
+        r.field("chooseGame", &M::chooseGame);
+        r.field("volumeBtn", &M::volumeBtn);
+        r.field("Player2Btn", &M::Player2Btn);
+        r.field("Player3Btn", &M::Player3Btn);
+        r.field("playerImage", &M::playerImage);
+        r.staticField("purchase", &M::purchase);
+        r.field("msg", &M::msg);
+        r.field("SelectGameBtn", &M::SelectGameBtn);
+        r.field("volImg", &M::volImg);
+        r.field("sound", &M::sound);
+        r.field("start", &M::start);
+        r.method("ChoosePlayer1", &M::ChoosePlayer1);
+        r.method("ChoosePlayer2", &M::ChoosePlayer2);
+        r.method("ChoosePlayer3", &M::ChoosePlayer3);
+        r.method("PlayGame", &M::PlayGame);
+        r.method("PlayFreeMode", &M::PlayFreeMode);
+        r.method("playDemo", &M::playDemo);
+        r.method("rateUrl", &M::rateUrl);
+        r.method("moregames", &M::moregames);
+        r.method("ExitWindow", &M::ExitWindow);
+        r.method("Exityes", &M::Exityes);
+        r.method("ExitNo", &M::ExitNo);
+        r.method("triggerAudio", &M::triggerAudio);
+        r.method("Purchasedclose", &M::Purchasedclose);
+        r.addMethod<void>("Wait", [](M& m) { m.startRoutine(m.Wait()); });
+        r.addMethod<void>("playTheGame", [](M& m) { m.startRoutine(m.playTheGame()); });
+    }
+};
+
+TALON_REGISTER(MainMenu) {
+    MainMenuReflection::reflect(r);
+}
+
+} // namespace talon
