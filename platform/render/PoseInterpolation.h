@@ -4,7 +4,8 @@
 // past it: drawn one step late, but moving in every frame rather than only in the
 // frames that hold a step. Children (cameras on the object, carried objects) are
 // drawn with the same shift. The transform itself, which game code and physics read,
-// keeps the simulated pose.
+// keeps the simulated pose. It smooths anything moved in physics steps, a body or an
+// object that a script moves in its physics-step callback; list it after that script.
 #pragma once
 #include <glm/glm.hpp>
 
