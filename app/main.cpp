@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -201,6 +202,16 @@ int main(int argc, char** argv) {
 
     // A script is a batch run: no window to watch it in.
     bool headless = cl.headless || !cl.script.empty() || cl.autoplay;
+    // Without a display no window can open: the bot plays the first quest instead and
+    // the progress lines say how it went; the game's log goes to --log only.
+    bool quiet = false;
+    if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !cl.drive &&
+        cl.screenshot.empty() && !cl.benchRender) {
+        std::printf("No display found: the bot plays the first quest without a window.\n");
+        std::fflush(stdout);
+        headless = cl.autoplay = quiet = true;
+        cl.lastQuest = 0;
+    }
 #ifndef TALON_HAS_DESKTOP
     if (!headless) {
         std::fprintf(stderr, "talon: this build has no desktop window yet; running headless\n");
@@ -219,7 +230,7 @@ int main(int argc, char** argv) {
     o.settingsOverrides = cl.overrides;
     o.headless = headless;
     o.logFile = cl.logFile;
-    o.logToStderr = cl.logFile.empty();
+    o.logToStderr = cl.logFile.empty() && !quiet;
 
     Runtime rt(o);
     if (!rt.start(cl.scene)) {

@@ -42,6 +42,9 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) {
 // Buttons the bot works through the screens with, in the order it prefers them when
 // several are up at once. The end panel's buttons are left alone: it is the goal.
 const std::vector<std::string> screenButtons = {
+    // the menu: play, the first bird, on through the shop; the tutorial is skipped
+    "PlayButton",
+    "Player1Btn",
     // quest flow in the play scene
     "ConfirmButton",
     "NextButton",

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -173,6 +175,22 @@ std::vector<Json> answerLines(const std::string& output) {
     for (std::string line; std::getline(lines, line);)
         answers.push_back(Json::parse(line));
     return answers;
+}
+
+// The first run without a display: no window, a readable line per quest instead of a
+// dump of fields, and the bot through the menu into the first quest.
+TEST(TalonCommand, WithoutADisplayTheBotPlaysTheFirstQuestFromTheMenu) {
+    TempDir dir;
+    std::string file = (dir / "first.out").string();
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + TALON_BINARY + "' --data-dir '" +
+                      (dir / "data").string() + "' > '" + file + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(file);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("No display found"), std::string::npos) << out;
+    EXPECT_NE(out.find("quest  0 done"), std::string::npos) << out;
+    EXPECT_NE(out.find("autoplay: 1 quests done, 1 attempts, finished"), std::string::npos) << out;
+    EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 6) << out;
 }
 
 // The built program: answers only on standard output, the same ones every run.
