@@ -41,7 +41,11 @@ void BoundEvent::invoke() const {
         return;
     }
     Invocation guard(this);
+    // Both lists are read before any listener runs: a listener that hides the button's
+    // panel (whose components then drop their run-time listeners) does not cancel the
+    // rest of this click.
     auto persistent = persistent_;
+    auto runtime = runtime_;
     for (const auto& l : persistent) {
         if (!l.target) {
             Log::warning(logLine("Listener target '", l.targetPath, "' is gone; ", l.component, ".", l.method,
@@ -69,7 +73,6 @@ void BoundEvent::invoke() const {
             for (auto& e : ctx.errors)
                 Log::warning(logLine("Listener ", l.component, ".", l.method, ": ", e));
     }
-    auto runtime = runtime_;
     for (const auto& fn : runtime)
         fn();
 }

@@ -66,8 +66,13 @@ Json cmdAdVideo(Driver& d, const Json& c) {
     return {{"ended", action == "finish" ? ads.finishVideo() : ads.skipVideo()}};
 }
 
-// {"cmd":"mediation"}: the mediation inspector's report.
-Json cmdMediation(Driver&, const Json&) {
+// {"cmd":"mediation"}: the mediation inspector's report; "show": true or false opens or
+// closes the inspector in the window as well.
+Json cmdMediation(Driver&, const Json& c) {
+    if (c.contains("show")) {
+        if (!c["show"].is_boolean()) fail("\"show\" must be true or false");
+        MediationReport::windowOpen() = c["show"].get<bool>();
+    }
     return MediationReport::build();
 }
 

@@ -15,6 +15,11 @@ void MediationReport::setSource(std::function<nlohmann::json()> fn) {
     source() = std::move(fn);
 }
 
+bool& MediationReport::windowOpen() {
+    static bool open = false;
+    return open;
+}
+
 nlohmann::json MediationReport::build() {
     nlohmann::json out = nlohmann::json::object();
     if (AdNetworks* ads = AdNetworks::current()) out = ads->describe();

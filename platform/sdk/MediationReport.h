@@ -15,6 +15,8 @@ class MediationReport {
     static void setSource(std::function<nlohmann::json()> source);
     // {"sequencer": ... or null, "networks": [...], "showing": ..., "banners": [...], "requests": [...]}
     static nlohmann::json build();
+    // Whether the window shows the inspector (F2, or the driver's "mediation" with "show").
+    static bool& windowOpen();
 };
 
 } // namespace talon

@@ -31,11 +31,14 @@
 #include "platform/render/Camera.h"
 #include "platform/render/UiLayout.h"
 #include "platform/render/UiPointer.h"
+#include "platform/render/gl/AdOverlay.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Inspector.h"
 #include "platform/render/gl/UiRenderer.h"
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/sdk/AdNetworks.h"
+#include "platform/sdk/MediationReport.h"
 
 namespace talon {
 
@@ -117,6 +120,7 @@ class DesktopApp {
     std::unique_ptr<TextureCache> textures_;
     UiFonts fonts_;
     std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<AdOverlay> adOverlay_;
     Inspector inspector_;
     DesktopSystem* system_ = nullptr;
     bool quit_ = false;
@@ -186,6 +190,7 @@ bool DesktopApp::open() {
     if (!renderer_->ok()) return false;
     textures_ = std::make_unique<TextureCache>(rt_.engine().scenes().contentDir());
     ui_ = std::make_unique<UiRenderer>(*textures_, fonts_);
+    adOverlay_ = std::make_unique<AdOverlay>(*textures_, fonts_, rt_.engine().scenes().contentDir());
 
     SDL_GetWindowSize(window_, &w, &h);
     Screen::setSize(w, h);
@@ -207,6 +212,7 @@ void DesktopApp::shutdown() {
     if (system_) system_->app = nullptr;
     system_ = nullptr;
     if (rt_.input().sourceAs<SdlInputSource>()) rt_.input().setSource(nullptr);
+    adOverlay_.reset();
     ui_.reset();
     textures_.reset();
     renderer_.reset();
@@ -244,6 +250,10 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             return;
         }
         if (!e.key.repeat && e.key.keysym.sym == SDLK_F2) {
+            MediationReport::windowOpen() = !MediationReport::windowOpen();
+            return;
+        }
+        if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) {
             touchControls_ = !touchControls_;
             rt_.input().setTouchControls(touchControls_);
             return;
@@ -252,6 +262,19 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             screenshotKey_ = true;
             return;
         }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        // A full-screen ad takes every press; its buttons act on the networks.
+        if (adOverlay_ && adOverlay_->press(rt_.ads(), ImVec2(static_cast<float>(e.button.x),
+                                                              static_cast<float>(e.button.y))))
+            return;
+        break;
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        if (rt_.ads().showing()) return;
         break;
     default:
         break;
@@ -285,6 +308,7 @@ void DesktopApp::draw() {
     std::vector<UiItem> items = UiLayout::build(engine, screen, camera);
     ui_->draw(list, items, engine.findSystem<UiPointer>());
     if (rt_.input().touchControlsShown()) ui_->drawTouchControls(list, rt_.input(), screen);
+    adOverlay_->draw(list, rt_.ads(), ImVec2(screen.x, screen.y));
     Inspector::FrameInfo info;
     info.fps = fps_;
     info.frameMs = frameMs_;
@@ -292,6 +316,7 @@ void DesktopApp::draw() {
     info.culled = renderer_->lastStats().culled;
     info.batches = renderer_->lastStats().batches;
     inspector_.draw(engine, info);
+    adOverlay_->drawInspector(MediationReport::windowOpen());
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

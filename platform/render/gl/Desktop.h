@@ -1,7 +1,8 @@
 // The desktop front end: an SDL2 window (1280 x 720 by default, resizable) with an
 // OpenGL 3.3 core context, the frame loop that runs the game in it, the renderer, the
-// UI and on-screen controls, the keyboard / mouse / touch / controller input, the F1
-// inspector and F12 screenshots.
+// UI and on-screen controls, the ads the stand-in networks show, the keyboard / mouse /
+// touch / controller input, the F1 inspector, the F2 mediation inspector, F3 for the
+// on-screen controls and F12 screenshots.
 #pragma once
 #include <functional>
 #include <string>
@@ -26,7 +27,7 @@ struct DesktopOptions {
     // Render benchmark: no vsync, `frames` frames (600 by default), then the frame rate
     // is printed on standard output.
     bool benchmark = false;
-    // The input layer's on-screen controls (drawn and taking touches); F2 toggles them.
+    // The input layer's on-screen controls (drawn and taking touches); F3 toggles them.
     bool touchControls = true;
     std::string title = "talon";
     // Tests: called before each frame with its number, before events are read.

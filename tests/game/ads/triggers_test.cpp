@@ -57,6 +57,34 @@ TEST_F(TriggersTest, ButtonsAskTheSequencerOncePerClickHoweverOftenTheirPanelOpe
     EXPECT_EQ(run.showing(), "kesto");
 }
 
+// A panel component hidden by the click's own scene handler (the success panel's next
+// button) still asks for its ad in that click.
+struct HidePanel : Behaviour {
+    TALON_COMPONENT(HidePanel)
+  public:
+    void Hide() { gameObject().setActive(false); }
+};
+TALON_REGISTER(HidePanel) {
+    r.method("Hide", &HidePanel::Hide);
+}
+
+TEST_F(TriggersTest, AClickThatHidesItsPanelStillAsksForTheAd) {
+    GameObject& panel = run.engine().createObject("Panel");
+    panel.addComponent<HidePanel>();
+    Ad& ad = buttonOn<Ad>(panel, "Next");
+    ad.argu = 1;
+    PersistentListener hide;
+    hide.target = &panel;
+    hide.targetPath = "Panel";
+    hide.component = "HidePanel";
+    hide.method = "Hide";
+    ad.gameObject().getComponent<ui::Button>()->onClick.addPersistent(hide);
+    ASSERT_TRUE(click(ad));
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_EQ(requests("interstitial"), 1u);
+    EXPECT_EQ(run.showing(), "kesto");
+}
+
 TEST_F(TriggersTest, ButtonsDoNothingWithoutALiveSequencer) {
     GameObject& panel = run.engine().createObject("Panel");
     Ad& ad = buttonOn<Ad>(panel);
