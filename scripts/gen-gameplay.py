@@ -17,6 +17,7 @@ import gameplay_ads
 import gameplay_creatures
 import gameplay_flight
 import gameplay_models
+import gameplay_notice
 import gameplay_tutorial
 import gameplay_world
 
@@ -523,7 +524,7 @@ def main():
     args = ap.parse_args()
     assert len(QUESTS) == 30
     outputs = {
-        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE)),
+        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_notice.add(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE))),
                                                           separators=(",", ":")) + "\n",
         ROOT / "content/localisation/en.json": json.dumps(texts(), indent=2, ensure_ascii=False) + "\n",
     }

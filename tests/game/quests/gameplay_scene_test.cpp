@@ -2,6 +2,7 @@
 // the game's code tests, and a quest can be played through its own buttons.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "game/combat/PlayerHealth.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
+#include "platform/media/DataFolder.h"
 #include "platform/packages/Localisation.h"
 #include "platform/physics/TerrainCollider.h"
 #include "platform/runtime/Runtime.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "tests/support/TempDir.h"
 
 namespace talon::test {
 namespace {
@@ -193,6 +196,28 @@ TEST_F(GamePlayScene, SuccessPlaysTheEffectAndNextLoadsTheFollowingQuest) {
     rt->step(1);
     EXPECT_EQ(qm().currentQuest, 4);
     EXPECT_EQ(rt->engine().scenes().lastLoadErrors(), 0u);
+}
+
+// The notice on the play canvas says when progress cannot be saved, here because
+// another instance holds the save folder, and stays empty while saving works.
+TEST(GamePlaySaveNotice, ShowsWhileProgressCannotBeSaved) {
+    TempDir dir;
+    RuntimeOptions o;
+    o.dataDir = dir / "data";
+    for (bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "free");
+        DataFolder folder(o.dataDir);
+        std::optional<PreferenceStore> other;
+        if (heldElsewhere) other.emplace(folder);
+        Runtime rt(o);
+        ASSERT_TRUE(rt.start("GamePlay"));
+        rt.step(1);
+        GameObject* notice = rt.engine().findByPath("Canvas/SaveNotice");
+        ASSERT_NE(notice, nullptr);
+        ui::Text* text = notice->getComponent<ui::Text>();
+        EXPECT_EQ(text->enabled(), heldElsewhere);
+        EXPECT_EQ(text->text.find("already running") != std::string::npos, heldElsewhere) << text->text;
+    }
 }
 
 } // namespace

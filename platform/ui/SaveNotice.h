@@ -1,0 +1,16 @@
+// A line of text that tells the player when progress cannot be saved (a read-only or
+// full disk, another instance on the save folder) and goes away once saving works.
+// Sits on an object with a Text; shows the store's own words.
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Reflection.h"
+
+namespace talon::ui {
+
+class SaveNotice : public Behaviour {
+    TALON_COMPONENT(SaveNotice)
+  public:
+    void update() override;
+};
+
+} // namespace talon::ui

@@ -1,0 +1,205 @@
+// The saves survive the game being killed at any moment: the talon command plays the
+// quests of the play scene through the driver while it is killed at random moments,
+// and every restart finds the coins and the quest of the last commit.
+// TALON_KILL_ROUNDS sets the number of kills (scripts/killtest runs 200).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <random>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/core/Reflection.h"
+#include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
+#include "tests/support/TempDir.h"
+
+namespace talon::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+double nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The saved progress as the next start reads it.
+struct Progress {
+    int coins = 0;
+    int quest = 0;
+    // Each success adds 250 coins and each step on adds one quest: the count of both.
+    int steps() const { return coins / 250 + quest; }
+};
+
+Progress saved(const fs::path& data) {
+    PreferenceStore prefs(data / PreferenceStore::fileName);
+    return {CurrencyStore(prefs).balance(CurrencyStore::coins), prefs.getInt("currentQuest")};
+}
+
+// One run of the talon command with the driver on pipes; killed at a given moment.
+class Game {
+  public:
+    Game(const fs::path& data, unsigned seed, double killAtMs) : killAt_(nowMs() + killAtMs) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::string dataDir = data.string(), seedText = std::to_string(seed);
+            // Long frames, so that many quests pass before the kill.
+            ::execl(TALON_BINARY, TALON_BINARY, "--headless", "--drive", "--scene", "GamePlay", "--dt", "0.1",
+                    "--data-dir", dataDir.c_str(), "--seed", seedText.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Game() {
+        kill();
+        if (to_ >= 0) ::close(to_);
+        if (from_ >= 0) ::close(from_);
+    }
+
+    // The answer to a command, or nothing once the moment to kill has come (the game
+    // is then killed) or the game ended.
+    std::optional<Json> ask(const std::string& line) {
+        std::string text = line + "\n";
+        if (pid_ <= 0 || ::write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return std::nullopt;
+        for (;;) {
+            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+                std::string answer = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return Json::parse(answer, nullptr, false);
+            }
+            double left = killAt_ - nowMs();
+            if (left <= 0) {
+                kill();
+                return std::nullopt;
+            }
+            pollfd p{from_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left) + 1) < 0 && errno != EINTR) return std::nullopt;
+            if (p.revents & (POLLIN | POLLHUP)) {
+                char buf[4096];
+                ssize_t n = ::read(from_, buf, sizeof buf);
+                if (n <= 0) return std::nullopt;
+                buffer_.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        killed_ = WIFSIGNALED(status);
+        pid_ = 0;
+    }
+    bool killed() const { return killed_; }
+
+  private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string buffer_;
+    double killAt_;
+    bool killed_ = false;
+};
+
+// Plays quest after quest; after every command that ran frames (so committed its
+// writes) the progress the game reports is the progress a restart must find.
+void play(Game& game, Progress& acknowledged) {
+    const std::string qm = R"("type":"QuestManager","component":"QuestManager")";
+    auto progress = [&]() -> bool {
+        auto coins = game.ask(R"({"cmd":"coins"})");
+        auto quest = game.ask(R"({"cmd":"prefs","op":"get","key":"currentQuest","type":"int"})");
+        if (!coins || !quest) return false;
+        EXPECT_EQ(coins->value("ok", false) && quest->value("ok", false), true) << *coins << " " << *quest;
+        acknowledged = {coins->value("value", -1), quest->value("value", -1)};
+        return true;
+    };
+    const std::string lines[] = {
+        R"({"cmd":"click","path":"Canvas/InstructionPanel/ConfirmButton"})",
+        R"({"cmd":"set_static","class":"GamePlay","field":"CheckPoint","value":1000})",
+        R"({"cmd":"set_static","class":"GamePlay","field":"EatCount","value":1000})",
+        R"({"cmd":"set_static","class":"GamePlay","field":"DropCount","value":1000})",
+        "{\"cmd\":\"set\"," + qm + R"(,"field":"enemyDead","value":1000})",
+        "{\"cmd\":\"call\"," + qm + R"(,"method":"CheckLevelProgress","args":[]})",
+        R"({"cmd":"run_until","cond":{"path":"Canvas/Results/SuccessPanel","property":"activeInHierarchy","op":"==","value":true},"max_seconds":5})",
+        R"({"cmd":"step","frames":1})",
+        "progress",
+        R"({"cmd":"run_until","cond":{"path":"Canvas/Results/SuccessPanel/NextButton","property":"activeInHierarchy","op":"==","value":true},"max_seconds":3})",
+        R"({"cmd":"click","path":"Canvas/Results/SuccessPanel/NextButton"})",
+        R"({"cmd":"step","frames":2})",
+        "progress",
+    };
+    if (!game.ask(R"({"cmd":"step","frames":1})") || !progress()) return;
+    for (;;)
+        for (const std::string& line : lines) {
+            if (line == "progress" ? !progress() : !game.ask(line)) return;
+        }
+}
+
+TEST(StoreCrash, KilledAtRandomMomentsOfAPlayedGameEveryRestartFindsTheLastCommit) {
+    const char* env = std::getenv("TALON_KILL_ROUNDS");
+    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 5;
+    TempDir dir;
+    const fs::path data = dir / "data";
+    std::mt19937 random(20261224);
+    Progress acknowledged;
+    int killedPlaying = 0, landedLate = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Mostly while quests are played (the start takes half a second, a quest a
+        // third), now and then while the game starts and reads the store.
+        const bool early = random() % 5 == 0;
+        const double killAt =
+            std::uniform_real_distribution<double>(early ? 0.0 : 450.0, early ? 450.0 : 1800.0)(random);
+        Progress before = acknowledged;
+        {
+            Game game(data, static_cast<unsigned>(round + 1), killAt);
+            play(game, acknowledged);
+            game.kill();
+            ASSERT_TRUE(game.killed()) << "the game ended by itself";
+        }
+        if (acknowledged.steps() > before.steps()) ++killedPlaying;
+        Progress found = saved(data);
+        if (found.steps() > acknowledged.steps()) ++landedLate;
+        // What was reported committed is there; at most the command in flight (a
+        // success or a step on) landed too.
+        const std::string seen =
+            std::to_string(found.coins) + " coins at quest " + std::to_string(found.quest) + ", reported " +
+            std::to_string(acknowledged.coins) + " at " + std::to_string(acknowledged.quest);
+        ASSERT_TRUE(found.coins == acknowledged.coins || found.coins == acknowledged.coins + 250) << seen;
+        ASSERT_TRUE(found.quest == acknowledged.quest || found.quest == acknowledged.quest + 1) << seen;
+        ASSERT_LE(found.steps(), acknowledged.steps() + 1) << seen;
+        ASSERT_FALSE(fs::exists(data / "prefs.db.corrupt-1")) << "the store was damaged";
+        acknowledged = found;
+        // Before the last quest, whose end wipes the store, start over.
+        if (found.quest >= 25) {
+            fs::remove_all(data);
+            acknowledged = {};
+        }
+    }
+    EXPECT_GT(killedPlaying, 0) << "no kill landed while the game was playing";
+    std::printf("%d kills, %d while quests were being played, %d where the commit in flight landed\n", rounds,
+                killedPlaying, landedLate);
+}
+
+} // namespace
+} // namespace talon::test
