@@ -45,10 +45,17 @@ Progress saved(const fs::path& data) {
     return {CurrencyStore(prefs).balance(CurrencyStore::coins), prefs.getInt("currentQuest")};
 }
 
+// When to kill: a delay after a number of answers (0: after the start of the process).
+struct KillMoment {
+    int afterAnswers = 0;
+    double delayMs = 0;
+};
+
 // One run of the talon command with the driver on pipes; killed at a given moment.
 class Game {
   public:
-    Game(const fs::path& data, unsigned seed, double killAtMs) : killAt_(nowMs() + killAtMs) {
+    Game(const fs::path& data, unsigned seed, KillMoment kill) : kill_(kill) {
+        if (kill_.afterAnswers == 0) killAt_ = nowMs() + kill_.delayMs;
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         pid_ = ::fork();
@@ -86,15 +93,23 @@ class Game {
             if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
                 std::string answer = buffer_.substr(0, nl);
                 buffer_.erase(0, nl + 1);
+                if (++answers_ == kill_.afterAnswers) killAt_ = nowMs() + kill_.delayMs;
                 return Json::parse(answer, nullptr, false);
             }
-            double left = killAt_ - nowMs();
+            // Until the moment is set, wait for the answer (a stuck game is killed after a minute).
+            double left = (killAt_ > 0 ? killAt_ : nowMs() + 60000.0) - nowMs();
             if (left <= 0) {
                 kill();
                 return std::nullopt;
             }
             pollfd p{from_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left) + 1) < 0 && errno != EINTR) return std::nullopt;
+            int ready = ::poll(&p, 1, static_cast<int>(left) + 1);
+            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (ready == 0 && killAt_ <= 0) {
+                ADD_FAILURE() << "the game stopped answering";
+                kill();
+                return std::nullopt;
+            }
             if (p.revents & (POLLIN | POLLHUP)) {
                 char buf[4096];
                 ssize_t n = ::read(from_, buf, sizeof buf);
@@ -117,7 +132,9 @@ class Game {
     pid_t pid_ = -1;
     int to_ = -1, from_ = -1;
     std::string buffer_;
-    double killAt_;
+    KillMoment kill_;
+    int answers_ = 0;
+    double killAt_ = 0;
     bool killed_ = false;
 };
 
@@ -165,14 +182,19 @@ TEST(StoreCrash, KilledAtRandomMomentsOfAPlayedGameEveryRestartFindsTheLastCommi
     int killedPlaying = 0, landedLate = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // Mostly while quests are played (the start takes half a second, a quest a
-        // third), now and then while the game starts and reads the store.
-        const bool early = random() % 5 == 0;
-        const double killAt =
-            std::uniform_real_distribution<double>(early ? 0.0 : 450.0, early ? 450.0 : 1800.0)(random);
+        // Mostly while quests are played (a quest takes 15 answers): a few ms after a
+        // random answer; now and then while the game starts and reads the store.
+        // Every five rounds: one at the start, one past the first quest, three anywhere.
+        KillMoment moment;
+        if (round % 5 == 0) {
+            moment.delayMs = std::uniform_real_distribution<double>(0.0, 450.0)(random);
+        } else {
+            moment.afterAnswers = std::uniform_int_distribution<int>(round % 5 == 1 ? 16 : 1, 45)(random);
+            moment.delayMs = std::uniform_real_distribution<double>(0.0, 40.0)(random);
+        }
         Progress before = acknowledged;
         {
-            Game game(data, static_cast<unsigned>(round + 1), killAt);
+            Game game(data, static_cast<unsigned>(round + 1), moment);
             play(game, acknowledged);
             game.kill();
             ASSERT_TRUE(game.killed()) << "the game ended by itself";
