@@ -296,8 +296,16 @@ void Engine::destroyImmediate(GameObject& go) {
     compactBehaviours();
 }
 
+// While a callback loop walks the behaviour lists, removals only blank their slots:
+// compacting would shift the entries under the loop (one skipped, another run twice)
+// and freeing would pull the running behaviour's memory away. Both wait for the loop.
+struct Engine::IterationGuard {
+    Engine& e;
+    explicit IterationGuard(Engine& engine) : e(engine) { ++e.iterating_; }
+    ~IterationGuard() { --e.iterating_; }
+};
+
 void Engine::processRemovals() {
-    if (removals_.empty()) return;
     std::vector<PendingRemoval> due;
     std::vector<PendingRemoval> later;
     for (auto& r : removals_) {
@@ -398,7 +406,7 @@ void Engine::removeObjectNow(GameObject& root) {
 }
 
 void Engine::purgeObjects() {
-    if (!objectsDirty_) return;
+    if (!objectsDirty_ || iterating_ > 0) return;
     objectsDirty_ = false;
     std::vector<std::unique_ptr<GameObject>> dead;
     auto keep = std::stable_partition(objects_.begin(), objects_.end(),
@@ -410,6 +418,7 @@ void Engine::purgeObjects() {
 }
 
 void Engine::compactBehaviours() {
+    if (iterating_ > 0) return;
     for (int k = 0; k < ListCount; ++k) {
         auto& l = lists_[k];
         if (!l.dirty) continue;
@@ -487,6 +496,9 @@ void Engine::runFrame(float unscaledDt) {
     time_.time += time_.deltaTime;
 
     scenes_->applyPending();
+    // First-frame callbacks come before the fixed steps, so that a new object's start
+    // precedes its first physics step and every trigger message.
+    runStarts();
     runFixedSteps();
     for (EngineSystem* s : systemOrder_)
         s->sampleInput();
@@ -499,31 +511,47 @@ void Engine::runFrame(float unscaledDt) {
         s->endFrame();
 }
 
+int Engine::stepCap() const {
+    // Enough steps for the longest frame at this time scale, so physics keeps pace with
+    // game time; the cap only stops the spiral of death beyond that.
+    double longest = static_cast<double>(time_.maximumDeltaTime) * time_.timeScale;
+    int cover = static_cast<int>(std::ceil(longest / time_.fixedDeltaTime - kTimeEpsilon)) + 1;
+    return std::max(time_.maxStepsPerFrame, cover);
+}
+
 void Engine::runFixedSteps() {
-    // Fixed steps catch up with scaled time; the cap stops the spiral of death.
     int steps = 0;
+    int cap = stepCap();
     double fdt = time_.fixedDeltaTime;
-    while (time_.fixedTime + fdt <= time_.time + kTimeEpsilon) {
-        if (steps >= time_.maxStepsPerFrame) {
-            time_.fixedTime = time_.time; // drop the backlog
+    const double frameTime = time_.time;
+    while (time_.fixedTime + fdt <= frameTime + kTimeEpsilon) {
+        if (steps >= cap) {
+            time_.fixedTime = frameTime; // drop the backlog
             break;
         }
         ++steps;
         time_.fixedTime += fdt;
+        // Inside a step the clock reads the step's time.
+        time_.time = time_.fixedTime;
         time_.inFixedStep = true;
-        auto& fixedItems = lists_[FixedList].items;
-        std::size_t n = fixedItems.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = fixedItems[i];
-            if (!b || !b->runnable_ || !b->started_) continue;
-            b->fixedUpdate();
-            if (b->noFixed_) listRemove(FixedList, *b);
+        {
+            IterationGuard guard(*this);
+            auto& fixedItems = lists_[FixedList].items;
+            std::size_t n = fixedItems.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                Behaviour* b = fixedItems[i];
+                if (!b || !b->runnable_ || !b->started_) continue;
+                b->fixedUpdate();
+                if (b->noFixed_) listRemove(FixedList, *b);
+            }
         }
         for (EngineSystem* s : systemOrder_)
             s->fixedStep(time_.fixedDeltaTime);
         runRoutines(true);
         time_.inFixedStep = false;
+        time_.time = frameTime;
     }
+    compactBehaviours();
 }
 
 void Engine::startBehaviour(Behaviour& b) {
@@ -532,9 +560,9 @@ void Engine::startBehaviour(Behaviour& b) {
     b.start();
 }
 
-void Engine::runUpdates() {
-    // First-frame callbacks of everything that is due before any frame callback.
+void Engine::runStarts() {
     {
+        IterationGuard guard(*this);
         auto& items = lists_[StartList].items;
         std::size_t n = items.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -542,6 +570,13 @@ void Engine::runUpdates() {
             if (b && b->runnable_ && !b->started_) startBehaviour(*b);
         }
     }
+    compactBehaviours();
+}
+
+void Engine::runUpdates() {
+    // First-frame callbacks of everything that became due since the fixed steps.
+    runStarts();
+    IterationGuard guard(*this);
     auto& items = lists_[UpdateList].items;
     std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -554,10 +589,10 @@ void Engine::runUpdates() {
         b->update();
         if (b->noUpdate_) listRemove(UpdateList, *b);
     }
-    compactBehaviours();
 }
 
 void Engine::runLateUpdates() {
+    IterationGuard guard(*this);
     auto& items = lists_[LateList].items;
     std::size_t n = items.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -718,6 +753,11 @@ bool Engine::isInvoking(const Behaviour* owner) const {
     return false;
 }
 
+void Engine::skipPastNow(Invocation& inv) const {
+    double behind = time_.time + kTimeEpsilon - inv.due;
+    if (behind >= 0.0) inv.due += inv.period * (std::floor(behind / inv.period) + 1.0);
+}
+
 void Engine::runInvocations() {
     std::size_t n = invocations_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -727,10 +767,15 @@ void Engine::runInvocations() {
             inv.cancelled = true;
             continue;
         }
-        if (!inv.ownerRaw->gameObject().activeInHierarchy()) continue;
-        if (time_.time + kTimeEpsilon < inv.due) continue;
+        bool due = time_.time + kTimeEpsilon >= inv.due;
+        if (!inv.ownerRaw->gameObject().activeInHierarchy()) {
+            // A repeater keeps its beat while held: the beats that fall meanwhile pass.
+            if (due && inv.period > 0.0) skipPastNow(inv);
+            continue;
+        }
+        if (!due) continue;
         if (inv.period > 0.0)
-            inv.due += inv.period;
+            skipPastNow(inv); // at most one call per frame, however long the frame
         else
             inv.cancelled = true;
         auto fn = inv.fn; // the call may add invocations and move the vector

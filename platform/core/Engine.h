@@ -3,9 +3,11 @@
 // rendering) that plug into fixed points of a frame.
 //
 // One frame:
-//  1. apply a requested scene change (or an allowed asynchronous one whose load is done)
+//  1. apply a requested scene change (or an allowed asynchronous one whose load is done);
+//     first-frame callbacks of behaviours that are due
 //  2. fixed steps of 0.02 s scaled time, capped per frame: physics-step callbacks, the
-//     systems' fixed step (physics, triggers), routines waiting for a fixed step
+//     systems' fixed step (physics, triggers), routines waiting for a fixed step; the
+//     cap covers the longest frame (maximumDeltaTime), and the clock reads the step's time
 //  3. systems sample input
 //  4. first-frame callbacks, then frame callbacks
 //  5. due routines and scheduled invocations
@@ -158,12 +160,16 @@ class Engine {
     };
 
     void addSystem(std::type_index t, std::unique_ptr<EngineSystem> s);
+    struct IterationGuard;
+    int stepCap() const;
     void runFixedSteps();
+    void runStarts();
     void runUpdates();
     void runRoutines(bool fixed);
     void resumeRoutine(RoutineState& s);
     void finishRoutine(RoutineState& s);
     void runInvocations();
+    void skipPastNow(Invocation& inv) const;
     void runLateUpdates();
     void processRemovals();
     void removeObjectNow(GameObject& go);
@@ -198,6 +204,7 @@ class Engine {
     int nextSceneHandle_ = 1;
     bool destroying_ = false;
     bool objectsDirty_ = false;
+    int iterating_ = 0; // callback loops running over the behaviour lists
     Engine* previous_ = nullptr;
 };
 

@@ -5,6 +5,9 @@
 // running keeps calling the list it read; the same handler subscribed twice is called
 // twice; unsubscribing removes the last registration equal to the given handler
 // (same target object and same operation) and does nothing when none is registered.
+// A handler on a scene object or component holds it through its live token: once the
+// target is removed the handler is skipped and leaves the list, even if the target
+// never unsubscribed and its memory now holds another component.
 //
 // BoundEvent: persistent listeners from scene files (target object, component type,
 // operation, arguments), called through the registry, plus run-time listeners;
@@ -32,7 +35,14 @@ class EventHandler {
         static_assert(sizeof(op) <= sizeof(h.op_));
         std::memcpy(h.op_, &op, sizeof(op));
         h.opSize_ = sizeof(op);
-        h.fn_ = [target, op] { (target->*op)(); };
+        if constexpr (std::is_base_of_v<Object, T>) {
+            h.token_ = static_cast<const Object*>(target)->liveToken();
+            h.fn_ = [ref = Ref<T>(target), op] {
+                if (T* t = ref.get()) (t->*op)();
+            };
+        } else {
+            h.fn_ = [target, op] { (target->*op)(); };
+        }
         return h;
     }
     // A free function: equal to another with the same function.
@@ -45,8 +55,11 @@ class EventHandler {
         return h;
     }
     bool operator==(const EventHandler& o) const {
-        return target_ == o.target_ && opSize_ == o.opSize_ && std::memcmp(op_, o.op_, opSize_) == 0;
+        return target_ == o.target_ && token_ == o.token_ && opSize_ == o.opSize_ &&
+               std::memcmp(op_, o.op_, opSize_) == 0;
     }
+    // False once the target object or component has been removed.
+    bool live() const { return !token_ || token_->alive; }
     void operator()() const {
         if (fn_) fn_();
     }
@@ -54,6 +67,7 @@ class EventHandler {
 
   private:
     const void* target_ = nullptr;
+    std::shared_ptr<LiveToken> token_; // set for targets the engine can remove
     unsigned char op_[2 * sizeof(void*)] = {};
     std::size_t opSize_ = 0;
     std::function<void()> fn_;
@@ -76,17 +90,29 @@ class Event {
                 return;
             }
     }
-    // Reads the list once and calls it in subscription order.
-    void raise() const {
+    // Reads the list once and calls it in subscription order; handlers whose target is
+    // gone are skipped, then dropped.
+    void raise() {
         std::shared_ptr<const std::vector<EventHandler>> snapshot = list_;
-        for (const auto& h : *snapshot)
-            h();
+        bool dead = false;
+        for (const auto& h : *snapshot) {
+            if (h.live())
+                h();
+            else
+                dead = true;
+        }
+        if (dead) dropDead();
     }
     std::size_t size() const { return list_->size(); }
     bool empty() const { return list_->empty(); }
     void clear() { list_ = std::make_shared<const std::vector<EventHandler>>(); }
 
   private:
+    void dropDead() {
+        auto next = std::make_shared<std::vector<EventHandler>>(*list_);
+        std::erase_if(*next, [](const EventHandler& h) { return !h.live(); });
+        list_ = std::move(next);
+    }
     std::shared_ptr<const std::vector<EventHandler>> list_ =
         std::make_shared<const std::vector<EventHandler>>();
 };

@@ -40,11 +40,11 @@ bool readFloatArray(const Json& j, float* out, int n) {
     }
     return true;
 }
-Json writeFloatArray(const float* v, int n) {
+Json writeFloatArray(const float* v, int n, bool exact) {
     Json a = Json::array();
     for (int i = 0; i < n; ++i) {
-        // Rounded so that answers read cleanly and compare byte for byte.
-        double d = std::round(static_cast<double>(v[i]) * 1e5) / 1e5;
+        double d = static_cast<double>(v[i]);
+        if (!exact) d = std::round(d * 1e5) / 1e5;
         if (d == 0.0) d = 0.0; // no "-0"
         a.push_back(d);
     }
@@ -58,9 +58,9 @@ Json WriteContext::ref(const GameObject* go) const {
     return go->path();
 }
 
-Json Codec<glm::quat>::write(const glm::quat& q, const WriteContext&) {
+Json Codec<glm::quat>::write(const glm::quat& q, const WriteContext& ctx) {
     glm::vec3 e = Transform::toEuler(q);
-    return detail::writeFloatArray(&e[0], 3);
+    return detail::writeFloatArray(&e[0], 3, ctx.exact);
 }
 bool Codec<glm::quat>::read(const Json& j, glm::quat& q, ReadContext&) {
     glm::vec3 e;

@@ -77,6 +77,9 @@ class ReadContext {
 class WriteContext {
   public:
     std::function<Json(const GameObject* target)> reference;
+    // Numbers as they are. Off, vectors and rotations are rounded to 1e-5 so that
+    // driver answers read cleanly and compare byte for byte; cloning turns it on.
+    bool exact = false;
     Json ref(const GameObject* go) const;
 };
 
@@ -92,7 +95,7 @@ template <typename T> struct HasReflect<T, std::void_t<decltype(T::reflect)>> : 
 namespace detail {
 std::string jsonKind(const Json& j);
 bool readFloatArray(const Json& j, float* out, int n);
-Json writeFloatArray(const float* v, int n);
+Json writeFloatArray(const float* v, int n, bool exact = false);
 } // namespace detail
 
 template <> struct Codec<bool> {
@@ -162,7 +165,7 @@ template <> struct Codec<std::string> {
 template <int N> struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static std::string typeName() { return "vec" + std::to_string(N); }
-    static Json write(const V& v, const WriteContext&) { return detail::writeFloatArray(&v[0], N); }
+    static Json write(const V& v, const WriteContext& ctx) { return detail::writeFloatArray(&v[0], N, ctx.exact); }
     static bool read(const Json& j, V& v, ReadContext&) { return detail::readFloatArray(j, &v[0], N); }
 };
 template <> struct Codec<glm::vec2> : VecCodec<2> {};

@@ -38,6 +38,28 @@ std::string defaultContentDir() {
 #endif
 }
 
+// A clone refers to objects outside the cloned subtree by identity, "@#<instance id>",
+// so that two objects of one name cannot swap.
+const char* const kIdentityPrefix = "@#";
+
+// How many objects answer to a path below these roots; a path names the first of them.
+std::size_t countMatches(const std::vector<Transform*>& level, std::string_view path) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    std::size_t n = 0;
+    for (Transform* t : level) {
+        if (t->gameObject().name() != part) continue;
+        n += slash == std::string_view::npos ? 1 : countMatches(t->children(), path.substr(slash + 1));
+    }
+    return n;
+}
+std::size_t countMatches(const std::vector<GameObject*>& roots, std::string_view path) {
+    std::vector<Transform*> level;
+    for (GameObject* r : roots)
+        if (!r->isRemoving()) level.push_back(&r->transform());
+    return countMatches(level, path);
+}
+
 // A reference inside a template: "@" is the root, "@/A/B" below it.
 GameObject* resolveRelative(GameObject* root, const std::string& path) {
     if (!root) return nullptr;
@@ -180,7 +202,15 @@ std::shared_ptr<AsyncSceneLoad> SceneManager::loadSceneAsync(const std::string& 
         op->finished_ = true;
         return op;
     }
-    if (async_ && async_->work_.valid()) async_->work_.wait();
+    // One background load at a time: a second one would orphan a held load, which then
+    // could never activate nor report that it will not.
+    if (async_) {
+        Log::error("Failed to load scene '" + name + "': the background load of '" + async_->name_ +
+                   "' has not activated yet");
+        op->failed_ = true;
+        op->finished_ = true;
+        return op;
+    }
     std::string path = scenePath(name);
     AsyncSceneLoad* raw = op.get();
     op->work_ = std::async(std::launch::async, [this, raw, path] {
@@ -247,7 +277,11 @@ bool SceneManager::replaceScene(const Json& doc, const std::string& name, int bu
     ctx.deferReferences = true;
     ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };
     // References resolve inside the new scene first, then among the survivors.
-    ctx.resolve = [&staged, this](const std::string& path) -> GameObject* {
+    ctx.resolve = [&staged, &ctx, &file, this](const std::string& path) -> GameObject* {
+        std::size_t matches = countMatches(staged.roots, path) + countMatches(engine_.sceneByHandle(0)->roots, path);
+        if (matches > 1)
+            ctx.errors.push_back(file + ": reference '" + path + "' is ambiguous: " + std::to_string(matches) +
+                                 " objects have that path; the first is used");
         std::string_view p(path);
         auto slash = p.find('/');
         std::string_view first = p.substr(0, slash);
@@ -504,8 +538,13 @@ std::shared_ptr<const TemplateAsset> SceneManager::loadTemplate(const std::strin
 }
 
 Json SceneManager::serialize(const GameObject& root) const {
+    return write(root, false);
+}
+
+Json SceneManager::write(const GameObject& root, bool forClone) const {
     WriteContext w;
-    w.reference = [&root](const GameObject* target) -> Json {
+    w.exact = forClone;
+    w.reference = [&root, forClone](const GameObject* target) -> Json {
         if (target == &root) return "@";
         if (target->transform().isChildOf(root.transform())) {
             std::string p = target->name();
@@ -514,6 +553,7 @@ Json SceneManager::serialize(const GameObject& root) const {
                 p = t->gameObject().name() + "/" + p;
             return "@/" + p;
         }
+        if (forClone) return kIdentityPrefix + std::to_string(target->instanceId());
         return target->path();
     };
     std::function<Json(const GameObject&)> write = [&](const GameObject& go) {
@@ -558,7 +598,7 @@ GameObject* SceneManager::instantiate(const Template& t, Transform* parent) {
         root = &t.asset->root;
         file = t.asset->name + ".json";
     } else {
-        local = serialize(*t.source);
+        local = write(*t.source, true);
         local["name"] = t.source->name() + "(Clone)";
         root = &local;
         file = t.source->name();
@@ -569,6 +609,11 @@ GameObject* SceneManager::instantiate(const Template& t, Transform* parent) {
     ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };
     GameObject* rootObj = nullptr;
     ctx.resolve = [&rootObj, this](const std::string& p) -> GameObject* {
+        if (p.rfind(kIdentityPrefix, 0) == 0) {
+            char* end = nullptr;
+            long long id = std::strtoll(p.c_str() + 2, &end, 10);
+            return end && *end == '\0' ? engine_.findById(id) : nullptr;
+        }
         if (!p.empty() && p[0] == '@') return resolveRelative(rootObj, p);
         return engine_.findByPath(p);
     };
@@ -601,7 +646,7 @@ GameObject* SceneManager::instantiate(const Template& t, const glm::vec3& positi
     if (t.asset) {
         local = t.asset->root;
     } else {
-        local = serialize(*t.source);
+        local = write(*t.source, true);
         local["name"] = t.source->name() + "(Clone)";
     }
     glm::vec3 lp = position;
@@ -611,6 +656,7 @@ GameObject* SceneManager::instantiate(const Template& t, const glm::vec3& positi
         lr = glm::inverse(parent->rotation()) * rotation;
     }
     WriteContext w;
+    w.exact = true;
     local["position"] = Codec<glm::vec3>::write(lp, w);
     local["rotation"] = Codec<glm::quat>::write(lr, w);
     auto asset = std::make_shared<TemplateAsset>();

@@ -127,6 +127,7 @@ class SceneManager {
     GameObject* buildObject(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
                             const std::string& file, std::string& fatal, int depth);
     bool replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file);
+    Json write(const GameObject& root, bool forClone) const;
     std::shared_ptr<Json> readJsonFile(const std::string& path, std::string& error) const;
     std::string scenePath(const std::string& name) const;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
 
 using namespace talon;
 
@@ -32,6 +35,13 @@ class Recorder : public Behaviour {
     void lateUpdate() override { note("late"); }
     void onDisable() override { note("disable"); }
     void onDestroy() override { note("destroy"); }
+    // A routine that notes each resumption, for the frame's order.
+    Routine ticking() {
+        while (true) {
+            note("routine");
+            co_await nextFrame();
+        }
+    }
 };
 TALON_REGISTER(Recorder) {
     TALON_FIELD(label);
@@ -72,16 +82,99 @@ struct EngineTest : ::testing::Test {
 
 TEST_F(EngineTest, CallbackOrderWithinAFrame) {
     GameObject& go = engine.createObject("a");
-    go.addComponent<Recorder>("a");
+    auto& a = go.addComponent<Recorder>("a");
     // addComponent on a live object: creation and enable at once.
     ASSERT_EQ(log, (std::vector<std::string>{"a.awake", "a.enable"}));
+    a.startRoutine(a.ticking());
+    a.invokeRepeating([&] { log.push_back("a.invoke"); }, 0.0f, 0.02f);
     log.clear();
     frames(1, 0.02f); // exactly one physics step
-    EXPECT_EQ(log, (std::vector<std::string>{"a.start", "a.update", "a.late"}))
-        << "the first physics step waits for the first-frame callback";
+    EXPECT_EQ(log, (std::vector<std::string>{"a.start", "a.fixed", "a.update", "a.routine", "a.invoke", "a.late"}))
+        << "the first-frame callback comes before the first physics step";
     log.clear();
     frames(1, 0.02f);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.fixed", "a.update", "a.late"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.fixed", "a.update", "a.routine", "a.invoke", "a.late"}));
+}
+
+TEST_F(EngineTest, RepeatingInvocationKeepsItsBeatWhileHeldAndNeverBursts) {
+    GameObject& go = engine.createObject("a");
+    auto& b = go.addComponent<Recorder>("a");
+    std::vector<double> calls;
+    b.invokeRepeating([&] { calls.push_back(engine.time().time); }, 0.1f, 0.1f);
+    frames(60); // 1 s: 10 calls
+    EXPECT_EQ(calls.size(), 10u);
+    go.setActive(false);
+    frames(120); // 2 s held
+    EXPECT_EQ(calls.size(), 10u);
+    go.setActive(true);
+    frames(30); // 0.5 s after the hold: 5 beats, not a catch-up run
+    EXPECT_NEAR(static_cast<double>(calls.size()), 15.0, 1.0);
+    // Each frame calls it at most once, and the beat is the old one (multiples of 0.1 s).
+    for (float dt : {1.0f / 60.0f, 0.25f}) {
+        SCOPED_TRACE(dt);
+        for (int f = 0; f < 20; ++f) {
+            std::size_t before = calls.size();
+            frames(1, dt);
+            EXPECT_LE(calls.size() - before, 1u) << "frame " << f;
+        }
+    }
+    double first = calls[10];
+    EXPECT_NEAR(first - 0.1 * std::round(first / 0.1), 0.0, 1.0 / 60.0 + 1e-6);
+    EXPECT_GT(first, 3.0) << "the beats while held have passed";
+}
+
+TEST_F(EngineTest, RemovingAtOnceDuringCallbacksRunsEveryOtherBehaviourOnce) {
+    struct Remover : Behaviour {
+        std::string_view typeName() const override { return "Remover"; }
+        std::function<void()> action;
+        void update() override {
+            if (action) std::exchange(action, nullptr)();
+            if (journal) journal->push_back("remover.update");
+        }
+    };
+    std::vector<GameObject*> objs;
+    for (const char* n : {"a", "b", "c"}) {
+        objs.push_back(&engine.createObject(n));
+        objs.back()->addComponent<Recorder>(n);
+    }
+    auto& r = engine.createObject("r").addComponent<Remover>();
+    auto& d = engine.createObject("d").addComponent<Recorder>("d");
+    (void)d;
+    frames(1);
+    // The remover runs after a, b, c and removes two of them and itself mid-frame.
+    r.action = [&] {
+        engine.destroyImmediate(*objs[0]);
+        engine.destroyImmediate(*objs[1]);
+    };
+    log.clear();
+    frames(1);
+    EXPECT_EQ(only("d.update"), (std::vector<std::string>{"d.update"}));
+    EXPECT_EQ(only("c.update"), (std::vector<std::string>{"c.update"}));
+    EXPECT_EQ(only("remover"), (std::vector<std::string>{"remover.update"}));
+    log.clear();
+    frames(1);
+    EXPECT_EQ(only("a."), std::vector<std::string>{});
+    EXPECT_EQ(only("d.update"), (std::vector<std::string>{"d.update"}));
+    // Removing the running behaviour's own object from its own callback is safe.
+    r.action = [&] { engine.destroyImmediate(r.gameObject()); };
+    log.clear();
+    frames(1);
+    EXPECT_EQ(only("d.update"), (std::vector<std::string>{"d.update"}));
+    EXPECT_EQ(engine.findByPath("r"), nullptr);
+}
+
+TEST_F(EngineTest, ClockInsideAFixedStepReadsTheStepsTime) {
+    struct Clock : Behaviour {
+        std::string_view typeName() const override { return "Clock"; }
+        std::vector<double> seen;
+        void fixedUpdate() override { seen.push_back(Time::time()); }
+    };
+    auto& c = engine.createObject("a").addComponent<Clock>();
+    frames(1, 0.1f); // five steps in one frame
+    ASSERT_EQ(c.seen.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(c.seen[i], 0.02 * static_cast<double>(i + 1), 1e-6) << i;
+    EXPECT_NEAR(Time::time(), 0.1, 1e-6) << "after the steps, the frame's time again";
 }
 
 TEST_F(EngineTest, SceneLoadCreatesAllBeforeAnyStart) {
@@ -106,7 +199,8 @@ TEST_F(EngineTest, CreatedDuringAFrameGetsCreationAtOnceAndStartBeforeItsFirstUp
     EXPECT_EQ(std::vector<std::string>(seq.begin(), seq.begin() + 3), expected);
     log.clear();
     frames(1);
-    EXPECT_EQ(only("spawned"), (std::vector<std::string>{"spawned.start", "spawned.update", "spawned.late"}));
+    EXPECT_EQ(only("spawned"),
+              (std::vector<std::string>{"spawned.start", "spawned.fixed", "spawned.update", "spawned.late"}));
 }
 
 TEST_F(EngineTest, InactiveObjectsGetNoCallbacksUntilActivated) {
@@ -120,7 +214,7 @@ TEST_F(EngineTest, InactiveObjectsGetNoCallbacksUntilActivated) {
     EXPECT_TRUE(child.activeSelf());
     parent.setActive(true);
     frames(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.update", "c.late"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.fixed", "c.update", "c.late"}));
     log.clear();
     parent.setActive(false);
     EXPECT_EQ(log, (std::vector<std::string>{"c.disable"}));
@@ -203,8 +297,14 @@ TEST_F(EngineTest, FixedStepsFollowScaledTimeWithACap) {
     EXPECT_EQ(c.steps, 0);
     engine.time().timeScale = 1.0f;
     c.steps = 0;
-    frames(1, 5.0f); // a long hitch is clamped and capped
-    EXPECT_LE(c.steps, engine.time().maxStepsPerFrame);
+    frames(1, 5.0f); // a long hitch is clamped to the longest frame, and physics covers it
+    EXPECT_GE(c.steps, 16);
+    EXPECT_LT(engine.time().time - engine.time().fixedTime, engine.time().fixedDeltaTime + 1e-6);
+    // Long frames below the clamp: physics keeps pace with game time.
+    frames(1, 1.0f / 60.0f);
+    c.steps = 0;
+    frames(8, 0.25f);
+    EXPECT_NEAR(c.steps, 100, 1);
 }
 
 TEST_F(EngineTest, FindByTagNamePathTypeAndInactive) {

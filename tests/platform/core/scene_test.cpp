@@ -33,6 +33,7 @@ class Holder : public Behaviour {
     BoundEvent onFire;
     int bumped = 0;
     void Bump(int by) { bumped += by; }
+    void Poke() { ++bumped; }
     int Twice(int v) const { return v * 2; }
     static int total;
     int secret() const { return secret_; }
@@ -180,6 +181,64 @@ TEST_F(SceneTest, HeldAsyncActivationReplacesOnlyWhenAllowed) {
     EXPECT_EQ(engine.findByPath("Keeper"), nullptr);
 }
 
+TEST_F(SceneTest, CloneKeepsOutsideReferencesByIdentityAndValuesExactly) {
+    load("Second");
+    // Two roots of one name: a path cannot tell them apart, identity can.
+    GameObject& first = engine.createObject("Twin");
+    GameObject& second = engine.createObject("Twin");
+    GameObject& src = engine.createObject("Source");
+    auto& h = src.addComponent<Holder>();
+    h.target = Ref<GameObject>(&second);
+    h.targets = {Ref<GameObject>(&second), Ref<GameObject>(&first)};
+    h.offset = {0.123456789f, -1.0f / 3.0f, 1e-7f};
+    h.speed = 0.1234567f;
+    src.transform().setLocalPosition({1.0f / 3.0f, 2.0f / 7.0f, 0.0f});
+    Template clone;
+    clone.source = Ref<GameObject>(&src);
+    GameObject* c = engine.scenes().instantiate(clone);
+    ASSERT_NE(c, nullptr);
+    auto* ch = c->getComponent<Holder>();
+    EXPECT_EQ(ch->target.get(), &second);
+    ASSERT_EQ(ch->targets.size(), 2u);
+    EXPECT_EQ(ch->targets[0].get(), &second);
+    EXPECT_EQ(ch->targets[1].get(), &first);
+    EXPECT_EQ(ch->offset, h.offset);
+    EXPECT_EQ(ch->speed, h.speed);
+    EXPECT_EQ(c->transform().localPosition(), src.transform().localPosition());
+    GameObject* posed = Instantiate(clone, {1.0f / 3.0f, 0.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(posed, nullptr);
+    EXPECT_EQ(posed->transform().position().x, 1.0f / 3.0f);
+    EXPECT_EQ(posed->getComponent<Holder>()->target.get(), &second);
+}
+
+TEST_F(SceneTest, AmbiguousReferencePathsAreReported) {
+    Json doc = Json::parse(R"({"objects":[
+        {"name":"Twin"}, {"name":"Twin"},
+        {"name":"P", "children":[{"name":"Leaf"}, {"name":"Leaf"}]},
+        {"name":"User", "components":[{"type":"Holder", "target":"Twin", "mover":"P/Leaf", "targets":["P"]}]}]})");
+    ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "Amb", "Amb.json"));
+    EXPECT_TRUE(Log::capture().contains("Amb.json: reference 'Twin' is ambiguous: 2 objects"));
+    EXPECT_TRUE(Log::capture().contains("reference 'P/Leaf' is ambiguous: 2 objects"));
+    EXPECT_FALSE(Log::capture().contains("reference 'P' is ambiguous"));
+}
+
+TEST_F(SceneTest, ASecondBackgroundLoadIsRefusedWhileOneIsHeld) {
+    load("First");
+    auto held = engine.scenes().loadSceneAsync("Second");
+    held->allowSceneActivation = false;
+    frames(2);
+    auto second = engine.scenes().loadSceneAsync("Typos");
+    EXPECT_TRUE(second->failed());
+    EXPECT_TRUE(Log::capture().contains("Failed to load scene 'Typos': the background load of 'Second'"));
+    held->allowSceneActivation = true;
+    frames(1);
+    EXPECT_TRUE(held->isDone()) << "the held load is not orphaned";
+    EXPECT_EQ(engine.scenes().activeSceneName(), "Second");
+    auto third = engine.scenes().loadSceneAsync("First");
+    frames(1);
+    EXPECT_TRUE(third->isDone()) << "after activation the next one is taken";
+}
+
 TEST_F(SceneTest, SurvivorsStayAcrossLoads) {
     load("First");
     GameObject* keeper = engine.findByPath("Keeper");
@@ -300,6 +359,45 @@ TEST(EventTest, ARaiseKeepsTheListItRead) {
     ev.raise();
     EXPECT_EQ(t.calls, 1);
     EXPECT_EQ(s.calls, 12);
+}
+
+TEST(EventTest, AHandlerWhoseComponentIsGoneIsSkippedAndDropped) {
+    Engine engine;
+    Event ev;
+    auto& a = engine.createObject("a").addComponent<Holder>();
+    auto& b = engine.createObject("b").addComponent<Holder>();
+    ev.subscribe(EventHandler::of<Holder>(&a, &Holder::Poke));
+    ev.subscribe(EventHandler::of<Holder>(&b, &Holder::Poke));
+    engine.destroyImmediate(a.gameObject()); // never unsubscribed
+    // A new component may take the freed memory; the old handler must not reach it.
+    auto& c = engine.createObject("c").addComponent<Holder>();
+    ev.raise();
+    EXPECT_EQ(b.bumped, 1);
+    EXPECT_EQ(c.bumped, 0);
+    EXPECT_EQ(ev.size(), 1u) << "the dead handler left the list";
+}
+
+TEST(EventTest, BoundEventListenersChangedDuringInvokeTakeEffectNextTime) {
+    BoundEvent ev;
+    int calls = 0;
+    std::function<void()> grow = [&] {
+        ++calls;
+        for (int i = 0; i < 64; ++i) // enough to move the list's storage
+            ev.addListener([&] { calls += 100; });
+    };
+    ev.addListener(grow);
+    ev.addListener([&] { ++calls; });
+    ev.invoke();
+    EXPECT_EQ(calls, 2) << "listeners added during an invoke wait for the next one";
+    ev.removeAllListeners();
+    ev.addListener([&] {
+        ev.removeAllListeners();
+        ++calls;
+    });
+    ev.addListener([&] { ++calls; });
+    ev.invoke();
+    EXPECT_EQ(calls, 4) << "listeners removed during an invoke still run this time";
+    EXPECT_EQ(ev.runtimeCount(), 0u);
 }
 
 TEST(ReflectionTest, MethodsAndStaticsThroughTheRegistry) {

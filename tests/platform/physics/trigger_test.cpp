@@ -373,3 +373,24 @@ TEST(TriggerInput, APressReadInTriggerStayCountsOnceWhateverTheStepsPerFrame) {
         EXPECT_EQ(probe.presses, 1);
     }
 }
+
+// An object placed inside a volume hears its first-frame callback before the first
+// physics step and before any trigger message.
+TEST_F(TriggerTest, StartComesBeforeTheFirstStepAndEveryTriggerMessage) {
+    struct Starter : TriggerLog {
+        void start() override { journal->push_back(gameObject().name() + ":start"); }
+        void fixedUpdate() override { journal->push_back(gameObject().name() + ":fixed"); }
+    };
+    GameObject& zone = object("zone");
+    box(zone, glm::vec3(2.0f), true);
+    GameObject& mover = object("mover");
+    sphere(mover, 0.5f);
+    body(mover, true, false);
+    auto& s = mover.addComponent<Starter>();
+    s.journal = &journal;
+    steps(1);
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ(journal[0], "mover:start");
+    EXPECT_EQ(journal[1], "mover:fixed");
+    EXPECT_EQ(journal[2].rfind("mover:enter:zone", 0), 0u) << journal[2];
+}
