@@ -165,7 +165,9 @@ template <> struct Codec<std::string> {
 template <int N> struct VecCodec {
     using V = glm::vec<N, float, glm::defaultp>;
     static std::string typeName() { return "vec" + std::to_string(N); }
-    static Json write(const V& v, const WriteContext& ctx) { return detail::writeFloatArray(&v[0], N, ctx.exact); }
+    static Json write(const V& v, const WriteContext& ctx) {
+        return detail::writeFloatArray(&v[0], N, ctx.exact);
+    }
     static bool read(const Json& j, V& v, ReadContext&) { return detail::readFloatArray(j, &v[0], N); }
 };
 template <> struct Codec<glm::vec2> : VecCodec<2> {};

@@ -278,10 +278,11 @@ bool SceneManager::replaceScene(const Json& doc, const std::string& name, int bu
     ctx.loadTemplate = [this](const std::string& n) { return loadTemplate(n); };
     // References resolve inside the new scene first, then among the survivors.
     ctx.resolve = [&staged, &ctx, &file, this](const std::string& path) -> GameObject* {
-        std::size_t matches = countMatches(staged.roots, path) + countMatches(engine_.sceneByHandle(0)->roots, path);
+        std::size_t matches =
+            countMatches(staged.roots, path) + countMatches(engine_.sceneByHandle(0)->roots, path);
         if (matches > 1)
-            ctx.errors.push_back(file + ": reference '" + path + "' is ambiguous: " + std::to_string(matches) +
-                                 " objects have that path; the first is used");
+            ctx.errors.push_back(file + ": reference '" + path + "' is ambiguous: " +
+                                 std::to_string(matches) + " objects have that path; the first is used");
         std::string_view p(path);
         auto slash = p.find('/');
         std::string_view first = p.substr(0, slash);

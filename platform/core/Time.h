@@ -10,7 +10,7 @@ struct TimeState {
     float fixedDeltaTime = 0.02f;   // physics step, in scaled time
     float timeScale = 1.0f;
     float maximumDeltaTime = 1.0f / 3.0f;
-    int maxStepsPerFrame = 8; // at least this many; more when the longest frame needs them
+    int maxStepsPerFrame = 8;  // at least this many; more when the longest frame needs them
     double time = 0.0;         // scaled time since start
     double unscaledTime = 0.0; // real time since start
     double fixedTime = 0.0;

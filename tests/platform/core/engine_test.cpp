@@ -89,7 +89,8 @@ TEST_F(EngineTest, CallbackOrderWithinAFrame) {
     a.invokeRepeating([&] { log.push_back("a.invoke"); }, 0.0f, 0.02f);
     log.clear();
     frames(1, 0.02f); // exactly one physics step
-    EXPECT_EQ(log, (std::vector<std::string>{"a.start", "a.fixed", "a.update", "a.routine", "a.invoke", "a.late"}))
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a.start", "a.fixed", "a.update", "a.routine", "a.invoke", "a.late"}))
         << "the first-frame callback comes before the first physics step";
     log.clear();
     frames(1, 0.02f);
@@ -214,7 +215,8 @@ TEST_F(EngineTest, InactiveObjectsGetNoCallbacksUntilActivated) {
     EXPECT_TRUE(child.activeSelf());
     parent.setActive(true);
     frames(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.fixed", "c.update", "c.late"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"c.awake", "c.enable", "c.start", "c.fixed", "c.update", "c.late"}));
     log.clear();
     parent.setActive(false);
     EXPECT_EQ(log, (std::vector<std::string>{"c.disable"}));
