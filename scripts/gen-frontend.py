@@ -178,11 +178,11 @@ def choose_game():
 
 
 def exit_dialog():
-    return panel("Exit", at(0.5, 0.5, 0, 0, 520, 260), [
+    return panel("Exit", full(), [panel("Box", at(0.5, 0.5, 0, 0, 520, 260), [
         label("Leave the valley?", 32, "Question", r=at(0.5, 0, 0, 70, 480, 50)),
         button("YesButton", "Yes", at(0.5, 1, -110, -60, 180, 60), [menu_call("Exityes")], color=RED),
         button("NoButton", "No", at(0.5, 1, 110, -60, 180, 60), [menu_call("ExitNo")]),
-    ])
+    ], active=True)], color=(0, 0, 0, 0.55))
 
 
 def calendar():
@@ -191,7 +191,7 @@ def calendar():
         x = (k - 3) * 104
         tiles.append(image("Day%d" % (k + 1), at(0.5, 0, x, 150, 96, 110), color=DARK,
                            children=[label("", 18, "Text")]))
-    pnl = panel("CalendarPnl", at(0.5, 0.5, 0, 0, 800, 470), tiles + [
+    box = panel("Box", at(0.5, 0.5, 0, 0, 800, 470), tiles + [
         label("Daily rewards", 34, "Title", r=at(0.5, 0, 0, 44, 700, 50), style="Bold"),
         label("", 22, "Status", r=at(0.5, 0, 0, 236, 760, 34), color=(1, 0.92, 0.7, 1)),
         button("ClaimButton", "Collect", at(0.5, 0, -150, 300, 240, 62), [rewards_call("ClaimDaily")]),
@@ -201,14 +201,16 @@ def calendar():
               r=at(0.5, 1, 0, -70, 760, 28), color=(1, 1, 1, 0.75)),
         button("CloseButton", "Close", at(0.5, 1, 0, -30, 180, 48), [rewards_call("CloseCalendar")], color=DARK,
                size=20),
-    ])
-    path = MM + "/Rewards/CalendarPnl"
+    ], color=(0.05, 0.07, 0.1, 0.97), active=True)
+    # A dim backdrop over the whole menu, so nothing behind the calendar takes a touch.
+    pnl = panel("CalendarPnl", full(), [box], color=(0, 0, 0, 0.55))
+    path = MM + "/Rewards/CalendarPnl/Box"
     return obj("Rewards", [full(), {
         "type": "DailyRewards",
         "rewards": [{"unit": u, "amount": a} for u, a in DAILY],
         "timedRewards": [{"unit": u, "amount": a} for u, a in TIMED],
         "giftHours": 4,
-        "CalendarPnl": path,
+        "CalendarPnl": MM + "/Rewards/CalendarPnl",
         "dayTiles": [path + "/Day%d" % (k + 1) for k in range(len(DAILY))],
         "claimBtn": path + "/ClaimButton",
         "statusTxt": path + "/Status",
@@ -257,7 +259,7 @@ def menu_scene():
         sky(), ground, perch, *trees, *rocks, camera, no_touch_controls(),
         obj("GameStartPoint", [{"type": "gameStartPoint", "MainMenu": MM, "InApp": "Canvas/" + shop["name"]}]),
         obj("SceneButtons", [{"type": "test"}]),
-        canvas([menu, shop, welcome]),
+        canvas([welcome, menu, shop]),
     ]}
 
 

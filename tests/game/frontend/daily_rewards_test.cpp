@@ -9,7 +9,7 @@
 namespace talon::test {
 namespace {
 
-const std::string R = "Canvas/MainMenu/Rewards/CalendarPnl/";
+const std::string R = "Canvas/MainMenu/Rewards/CalendarPnl/Box/";
 
 struct Clock {
     std::int64_t now = 1798106400; // 2026-12-24 10:00 UTC

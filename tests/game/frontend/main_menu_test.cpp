@@ -132,13 +132,13 @@ TEST(MainMenu, BackKeyOpensTheExitDialogWhoseButtonsReturnOrQuit) {
         EXPECT_TRUE(g.active(MM + "Exit"));
         EXPECT_FALSE(g.active(MM + "MainPanel"));
     }
-    ASSERT_TRUE(g.click(MM + "Exit/NoButton"));
+    ASSERT_TRUE(g.click(MM + "Exit/Box/NoButton"));
     EXPECT_TRUE(g.active(MM + "MainPanel"));
     EXPECT_FALSE(g.active(MM + "Exit"));
     EXPECT_FALSE(Device::quitRequested());
     g.rt->scriptedInput().keyTap(KeyCode::Escape);
     g.rt->step(3);
-    ASSERT_TRUE(g.click(MM + "Exit/YesButton"));
+    ASSERT_TRUE(g.click(MM + "Exit/Box/YesButton"));
     EXPECT_TRUE(Device::quitRequested());
 }
 
