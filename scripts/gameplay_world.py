@@ -67,17 +67,20 @@ def bird_and_controls(objects, g):
         "DrinkStatusBar": "Canvas/Hud/DrinkStatusBar",
         "PlayerMeshEffects": [None] + ["Skins/Skin%d" % k for k in range(1, len(SKINS))],
     })
-    component(bird, "PlayerHealth").update({"healthBar": "Canvas/Hud/HealthBar"})
+    component(bird, "PlayerHealth").update({"healthBar": "Canvas/Hud/HealthBar", "useHitSounds": True,
+                                            "hitSounds": ["BirdHit"]})
     component(bird, "PlayerSpecialAttack").update({
         "MainCam": "Bird/MainCamera", "OtherCam": "Bird/AttackCam",
         "AttacksLeft": "Canvas/AttackBtn/AttacksLeft", "AttackBtn": "Canvas/AttackBtn",
-        "HitParticles": {"object": "Prototypes/HitParticles"},
+        "HitParticles": {"object": "Prototypes/HitParticles"}, "atkSound": "Strike",
     })
     component(bird, "PlayerAttack").update({
         "attackPoint": "Bird/AttackPoint", "HitTags": ["Respawn"],
         "attackPrefab": {"object": "Prototypes/AttackReach"},
         "useBloodEffect": True, "bloodEffect": {"object": "Prototypes/BloodParticles"},
         "useHitEffect": True, "hitOtherEffect": {"object": "Prototypes/DustParticles"},
+        "useAttackSound": True, "attackSounds": ["Swoosh"], "impactSounds": ["CreatureHit"],
+        "impactOtherSounds": ["Thud"],
     })
     component(bird, "AudioSource").update({"playOnAwake": False})
     bird["children"] += [
@@ -186,7 +189,7 @@ def branches(g, q):
         # The first child is the label zone (a body of its own, so that its sphere is
         # not the branch's): picking the branch up hides it.
         zone = obj("Label", [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-                             {"type": "SphereCollider", "isTrigger": True, "radius": 10},
+                             {"type": "SphereCollider", "isTrigger": True, "radius": 22},
                              {"type": "UI_Enabler", "canvas": "Quests/Quest%d/Branch%d/Label/Tag" % (q, k)}], [
             obj("Tag", [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), (0, 0), (160, 40)),
                         {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": False}],
