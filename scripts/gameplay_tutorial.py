@@ -74,12 +74,12 @@ def tutorial_panel(canvas_path, steps, skip_after=()):
         texts.append(label(text, 22, "Info%d" % k, r=rect((0, 0), (1, 1), (0, -16), (-48, -60)), active=False))
         records.append({"Obj": canvas_path + "/" + name, "animatedHand": base + "/Hand%d" % k,
                         "InfoTxt": base + "/InfoPnl/Info%d" % k, "info": text})
-    info = panel("InfoPnl", at(0.5, 0.5, 0, 110, 660, 150), texts + [
+    info = panel("InfoPnl", at(0.5, 0, 0, 190, 620, 150), texts + [
         label("Tutorial", 18, "Caption", r=at(0.5, 1, 0, -18, 300, 24), color=(0.96, 0.74, 0.26, 1)),
     ], color=(0.05, 0.07, 0.1, 0.9))
-    nxt = button("Nextbtn", "Next", at(0.5, 0.5, 0, 225, 200, 60), [listener(base, "Tutorial", "Next")],
+    nxt = button("Nextbtn", "Next", at(0.5, 0, 0, 305, 200, 56), [listener(base, "Tutorial", "Next")],
                  active=False)
-    skip = button("SkipButton", "Skip tutorial", at(0.5, 0.5, -250, 225, 180, 48),
+    skip = button("SkipButton", "Skip tutorial", at(0.5, 0, -230, 305, 180, 48),
                   [listener(base, "Tutorial", "SkipTutorial")] + list(skip_after), color=(0.12, 0.16, 0.2, 0.95),
                   size=20)
     return obj(PANEL, [full(), {"type": "Image", "color": [0, 0, 0, 0.25]}, {

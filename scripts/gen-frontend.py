@@ -318,12 +318,12 @@ def tutorial_scene():
                rotation=[0, 160, 0])
     camera = obj("TutorialCamera", [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 600},
                                     {"type": "AudioListener"}], tag="MainCamera", position=[0, 2.2, -5.5],
-                 rotation=[22, 0, 0])
+                 rotation=[8, 0, 0])
     ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], scale=[60, 1, 60])
     trees = [tree("Tree%d" % k, round(16 * math.cos(k * 1.1) + 2, 2), round(14 * math.sin(k * 1.1) + 20, 2), 1.2)
              for k in range(6)]
     controls = gameplay_tutorial.practice_controls()
-    start = button("StartQuestButton", "Start your first quest", at(0.5, 0.5, 0, 40, 380, 76),
+    start = button("StartQuestButton", "Start your first quest", at(0.5, 0.5, 0, 150, 380, 76),
                    [listener("SceneButtons", "test", "Scene1")], size=28, active=True)
     steps = gameplay_tutorial.steps_for(controls + [start], final=gameplay_tutorial.FINAL_STEP)
     tutorial = gameplay_tutorial.tutorial_panel(
@@ -331,7 +331,8 @@ def tutorial_scene():
     tutorial.pop("active")  # this scene opens on the tutorial
     return {"name": "Tutorial", "objects": [
         sky(), ground, *trees, bird, camera, obj("SceneButtons", [{"type": "test"}]),
-        canvas(controls + [start, tutorial]),
+        # The start button lies over the tutorial's backdrop: its step points at it.
+        canvas(controls + [tutorial, start]),
     ]}
 
 
