@@ -8,8 +8,14 @@
 #include "platform/input/Input.h"
 #include "platform/input/InputMap.h"
 #include "platform/input/InputSystem.h"
+#include "platform/input/KeyButton.h"
 #include "platform/input/Screen.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/render/UiPointer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 
 using namespace talon;
 
@@ -370,4 +376,42 @@ TEST(InputOverlay, ScriptedCommandsJoinADeviceSourceInsteadOfReplacingIt) {
     EXPECT_TRUE(input.key(KeyCode::E));
     EXPECT_FLOAT_EQ(input.axis("Vertical"), -1.0f) << "a scripted axis overrides the device's";
     EXPECT_EQ(&input.scripted(), &script);
+}
+
+// An on-screen button that presses a key: a tap on it is one press of that key, with
+// or without the touch controls (whose own key control under the same finger has
+// pressed it already).
+TEST(KeyButtonTest, ATapOnTheButtonIsOnePressOfItsKey) {
+    for (bool controls : {false, true}) {
+        SCOPED_TRACE(controls ? "touch controls on" : "touch controls off");
+        Engine engine;
+        Screen::setSize(1280, 720);
+        InputSystem& input = engine.system<InputSystem>();
+        input.setTouchControls(controls);
+        ScriptedInputSource& script = input.scripted();
+        engine.system<UiPointer>();
+        InputProbe& probe = engine.createObject("probe").addComponent<InputProbe>();
+        GameObject& canvas = engine.createObject("Canvas");
+        canvas.addComponent<ui::Canvas>();
+        GameObject& eat = engine.createObject("Eat", &canvas.transform());
+        auto& rect = eat.addComponent<ui::RectTransform>();
+        rect.anchorMin = rect.anchorMax = {0.0f, 0.0f};
+        rect.pivot = {0.0f, 0.0f};
+        rect.sizeDelta = {1280.0f * 0.1f, 720.0f * 0.15f};
+        eat.addComponent<ui::Image>();
+        eat.addComponent<ui::Button>();
+        eat.addComponent<KeyButton>().code = KeyCode::E;
+        // Where the eat control lies, whichever way up the layout counts.
+        glm::vec2 at = rect.screenRect().center();
+        rect.anchoredPosition = glm::vec2(0.95f * 1280, 0.275f * 720) - at;
+        at = rect.screenRect().center();
+        ASSERT_EQ(InputMap::controlAt(at, {1280, 720})->code, KeyCode::E);
+        script.touchTap(at);
+        for (int i = 0; i < 6; ++i)
+            engine.runFrame(1.0f / 60.0f);
+        int presses = 0;
+        for (const Seen& s : probe.keyFrames)
+            presses += s.down;
+        EXPECT_EQ(presses, 1);
+    }
 }
