@@ -202,6 +202,8 @@ void EnemyAI::thinkPrey(float dt, GameObject* bird, bool sensed) {
         if (sensed &&
             bird->transform().position().y - groundHeight(bird->transform().position()) <= alarmHeight) {
             takeAlarm(*bird);
+            // The herd runs with the one that saw it.
+            alarmPack(*bird);
             return;
         }
         thinkCalm(dt, bird, sensed);
@@ -361,7 +363,18 @@ bool EnemyAI::senses(const GameObject& bird) const {
     glm::vec2 f2(f.x, f.z), t2(to.x, to.z);
     if (glm::length(t2) < 1e-4f || glm::length(f2) < 1e-4f) return true;
     float cosHalf = std::cos(glm::radians(std::min(sightAngle, 360.0f)) * 0.5f);
-    return glm::dot(glm::normalize(f2), glm::normalize(t2)) >= cosHalf;
+    if (glm::dot(glm::normalize(f2), glm::normalize(t2)) < cosHalf) return false;
+    return clearView(p + glm::vec3(0.0f, height, 0.0f), b);
+}
+
+// No hill between the eyes and the bird: the ground is sampled along the line of sight.
+bool EnemyAI::clearView(const glm::vec3& eye, const glm::vec3& target) const {
+    constexpr int samples = 8;
+    for (int i = 1; i < samples; ++i) {
+        glm::vec3 q = glm::mix(eye, target, static_cast<float>(i) / samples);
+        if (groundHeight(q) > q.y + 0.3f) return false;
+    }
+    return true;
 }
 
 bool EnemyAI::reachable(const GameObject& bird) const {

@@ -51,7 +51,7 @@ class EnemyAI : public Behaviour {
     float sightRadius = 25.0f;
     // Full width of the view cone, degrees.
     float sightAngle = 140.0f;
-    // Heard all around, through anything.
+    // Heard all around, through anything (sight needs a clear view over the ground).
     float hearingRadius = 8.0f;
     // Prey run from the bird; enemies fight it.
     bool flees = false;
@@ -146,6 +146,7 @@ class EnemyAI : public Behaviour {
     void thinkDeath(float dt);
     void layDown();
     bool senses(const GameObject& bird) const;
+    bool clearView(const glm::vec3& eye, const glm::vec3& target) const;
     bool reachable(const GameObject& bird) const;
     void startAttack();
     void landBlow();

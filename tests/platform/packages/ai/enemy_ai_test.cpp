@@ -257,6 +257,50 @@ TEST_F(CreatureTest, PreyFleesABirdThatLandsNearAndCalmsDownLater) {
     EXPECT_EQ(hare.currentTarget.get(), nullptr);
 }
 
+TEST_F(CreatureTest, TheHerdRunsWithTheOneThatSawTheBird) {
+    std::vector<EnemyAI*> herd;
+    for (int i = 0; i < 4; ++i) {
+        EnemyAI& deer = creature("Deer", {2.0f * i, 0, 0}, true);
+        deer.packRadius = 15.0f;
+        deer.hearingRadius = 2.0f;
+        deer.transform().setForward(i == 0 ? glm::vec3(0, 0, 1) : glm::vec3(0, 0, -1));
+        herd.push_back(&deer);
+    }
+    bird({0, 0, 15});
+    seconds(0.2);
+    for (EnemyAI* d : herd)
+        EXPECT_EQ(d->state, CreatureState::Flee);
+}
+
+TEST_F(CreatureTest, SightNeedsAClearViewOverTheGroundButHearingDoesNot) {
+    TerrainCollider& t = *engine.findObjectOfType<TerrainCollider>();
+    t.heights.assign(33 * 33, 0.0f);
+    for (int iz = 0; iz < 33; ++iz)
+        t.heights[iz * 33 + 16] = 6.0f; // a ridge along x = 0
+    t.refresh();
+    EnemyAI& hare = creature("Hare", {-12, 0, 0}, true);
+    hare.hearingRadius = 5.0f;
+    hare.transform().setForward({1, 0, 0});
+    GameObject& b = bird({12, 0.5f, 0});
+    seconds(1.0);
+    EXPECT_NE(hare.state, CreatureState::Flee) << "the ridge hides the bird";
+    b.transform().setPosition({0, 6.5f, 0});
+    seconds(0.2);
+    EXPECT_EQ(hare.state, CreatureState::Flee);
+}
+
+TEST_F(CreatureTest, ARivalBirdChasesTheBirdThroughTheAirAndStrikes) {
+    GameObject& b = bird({0, 20, 0});
+    EnemyAI& rival = creature("Rival", {20, 14, 0}, false);
+    rival.flying = true;
+    rival.sightRadius = 45.0f;
+    rival.runSpeed = 12.0f;
+    rival.transform().setForward({-1, 0, 0});
+    ASSERT_GT(until([&] { return !blowLog.empty(); }, 10.0), 0.0);
+    EXPECT_GT(rival.transform().position().y, 15.0f) << "it fought in the air";
+    EXPECT_LE(glm::length(rival.transform().position() - b.transform().position()), rival.attackReach);
+}
+
 TEST_F(CreatureTest, BadKindsAndPositionsAreLoggedAndKeptOut) {
     EnemyAI& bad = creature("Broken", {0, 0, 0}, true, -5);
     EXPECT_TRUE(Log::capture().contains("health -5 is not positive"));
