@@ -1,6 +1,7 @@
 // A line of text that tells the player when progress cannot be saved (a read-only or
 // full disk, another instance on the save folder) and goes away once saving works.
-// Sits on an object with a Text; shows the store's own words.
+// Shows the store's own words in the Text of its object or its children, and hides
+// them (and a backdrop Image) while saving works.
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"

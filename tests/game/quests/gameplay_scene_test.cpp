@@ -214,7 +214,8 @@ TEST(GamePlaySaveNotice, ShowsWhileProgressCannotBeSaved) {
         rt.step(1);
         GameObject* notice = rt.engine().findByPath("Canvas/SaveNotice");
         ASSERT_NE(notice, nullptr);
-        ui::Text* text = notice->getComponent<ui::Text>();
+        ui::Text* text = notice->getComponentInChildren<ui::Text>(true);
+        ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->enabled(), heldElsewhere);
         EXPECT_EQ(text->text.find("already running") != std::string::npos, heldElsewhere) << text->text;
     }
