@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "game/combat/PlayerSpecialAttack.h"
 #include "game/flight/FlightController.h"
 #include "game/quests/QuestManager.h"
 #include "game/world/GamePlay.h"
@@ -19,6 +20,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/UiLayout.h"
 #include "platform/runtime/Runtime.h"
@@ -339,12 +341,47 @@ void Autoplay::play() {
         revives_ = 0;
     }
     GamePlay* gp = b->getComponent<GamePlay>();
+    PlayerSpecialAttack* sa = PlayerSpecialAttack::ins.get();
+    if (sa && !sa->ActiveAttack && (sa->Attack || (sa->OtherCam && sa->OtherCam->activeInHierarchy()))) {
+        // The strike flies itself.
+        releaseControls();
+        activity_ = "strikes from the air";
+        return;
+    }
     if (gp && gp->Action) {
-        // A meal or a drink is under way: keep still.
+        // A meal or a drink is under way: keep still while it fills. A meal fills only
+        // while the bird touches its body: step closer when it stands still.
+        float f = fill(gp->ActionBar);
+        if (f > actionFill_ + 1e-4f) actionStill_ = 0;
+        actionFill_ = f;
+        if (std::getenv("TALON_BOT_TRACE") && actionStill_ == 30)
+            if (GameObject* body = nearest(tagged("Dead"))) {
+                std::string st = "autoplay: meal " + body->path();
+                for (Collider* c : body->getComponentsInChildren<Collider>(true))
+                    st += " [" + c->gameObject().name() + " en " + std::to_string(c->enabled()) + " act " +
+                          std::to_string(c->gameObject().activeInHierarchy()) + " trig " +
+                          std::to_string(c->isTrigger) + "]";
+                for (Collider* c : bird()->getComponentsInChildren<Collider>(true))
+                    st += " bird[" + c->gameObject().name() + " en " + std::to_string(c->enabled()) +
+                          " act " + std::to_string(c->gameObject().activeInHierarchy()) + " trig " +
+                          std::to_string(c->isTrigger) + "]";
+                if (Rigidbody* rb = bird()->getComponent<Rigidbody>())
+                    st += " kin " + std::to_string(rb->isKinematic);
+                Log::info(st);
+            }
+        if (++actionStill_ > 30) {
+            if (GameObject* body = nearest(tagged("Dead"))) {
+                steer(body->transform().position(), false);
+                activity_ = "steps closer to eat";
+                return;
+            }
+        }
         releaseControls();
         activity_ = "eats or drinks";
         return;
     }
+    actionStill_ = 0;
+    actionFill_ = 0.0f;
     chooseGoal();
 }
 
@@ -404,7 +441,9 @@ void Autoplay::chooseGoal() {
         return tapKey(KeyCode::F, "drops");
     }
     if (gp && shown(gp->drinkBtn) && thirst < 0.95f) return tapKey(KeyCode::D, "drinks");
-    if (gp && shown(gp->eat) && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
+    GameObject* meal = nearest(tagged("Dead"));
+    bool atMeal = meal && flatDistance(b->transform().position(), meal->transform().position()) < 1.3f;
+    if (gp && shown(gp->eat) && atMeal && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
     if (gp && shown(gp->pickBtn) && drops > 0) return tapKey(KeyCode::P, "picks up");
 
     std::vector<GameObject*> bodies = tagged("Dead");
@@ -468,8 +507,53 @@ void Autoplay::chooseGoal() {
 
 void Autoplay::hunt(GameObject& prey) {
     GameObject* b = bird();
+    FlightController* fc = FlightController::ins.get();
+    PlayerSpecialAttack* sa = PlayerSpecialAttack::ins.get();
     glm::vec3 at = prey.transform().position();
     float d = flatDistance(b->transform().position(), at);
+
+    // The special attack: armed in flight with the button, launched by touching the
+    // marked creature on the screen.
+    bool strikeReady = sa && sa->remainaingAttacks > 0 && sa->AttackBtn && sa->AttackBtn->isInteractable();
+    if (sa && sa->ActiveAttack) {
+        Camera* cam = Camera::main();
+        glm::vec3 sp = cam ? cam->WorldToScreenPoint(at + glm::vec3(0.0f, 0.3f, 0.0f)) : glm::vec3(-1.0f);
+        if (sp.z > 0.0f && sp.x >= 0 && sp.y >= 0 && sp.x < rt_.screenWidth() && sp.y < rt_.screenHeight()) {
+            input().touchTap(glm::vec2(sp.x, sp.y), 6);
+            activity_ = "picks a target";
+            cooldown_ = 3;
+            return;
+        }
+        // Lost from view: disarm and close in again.
+        tapObject(sa->AttackBtn->gameObject());
+        activity_ = "disarms";
+        return;
+    }
+    if (strikeReady && fc->isFlying && !fc->Picked && d < 40.0f) {
+        Camera* cam = Camera::main();
+        glm::vec3 sp = cam ? cam->WorldToScreenPoint(at) : glm::vec3(-1.0f);
+        bool inView = sp.z > 2.0f && sp.x > 0.15f * rt_.screenWidth() && sp.x < 0.85f * rt_.screenWidth() &&
+                      sp.y > 0.1f * rt_.screenHeight() && sp.y < 0.8f * rt_.screenHeight();
+        if (inView && tapObject(sa->AttackBtn->gameObject())) {
+            activity_ = "arms the strike";
+            return;
+        }
+    }
+    if (strikeReady) {
+        // Come in high, facing the creature, so it shows on the screen.
+        glm::vec3 over = at + glm::vec3(0.0f, 14.0f, 0.0f);
+        if (!fc->isFlying && fc->isGrounded) {
+            releaseControls();
+            input().buttonTap(InputName::Jump);
+            cooldown_ = 10;
+            activity_ = "takes off to hunt";
+            return;
+        }
+        goTo(d > 25.0f ? over : over + (b->transform().position() - at) * 0.0f, 0.0f, false);
+        activity_ = "hunts from above";
+        return;
+    }
+
     // The beak strikes what lies ahead within a few metres: close in on the ground.
     if (d < 3.0f) {
         steer(at, false);

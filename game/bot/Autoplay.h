@@ -102,6 +102,8 @@ class Autoplay {
     int stuckFrames_ = 0;
     glm::vec3 lastPos_{0.0f};
     glm::vec3 goal_{0.0f};
+    float actionFill_ = 0.0f;
+    int actionStill_ = 0;
 };
 
 } // namespace talon
