@@ -6,6 +6,7 @@
 #include "game/frontend/gameStartPoint.h"
 #include "game/quests/SavedState.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
@@ -148,7 +149,7 @@ void MainMenu::ExitWindow() {
     show(MainPanel, false);
 }
 void MainMenu::Exityes() {
-    Device::requestQuit();
+    Application::requestQuit();
 }
 void MainMenu::ExitNo() {
     show(MainPanel, true);

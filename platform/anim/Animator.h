@@ -101,6 +101,7 @@ class Animator : public Behaviour {
 // after-update callbacks, before rendering).
 class AnimationSystem : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Animation; }
     void endFrame() override;
     void add(Component& c);
 

@@ -56,6 +56,7 @@ class AudioSource : public Behaviour {
 // the listener volume. Created by the first audio source.
 class AudioSystem : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Audio; }
     void endFrame() override;
 
   private:

@@ -54,7 +54,10 @@ Engine* Engine::currentOrNull() {
 void Engine::addSystem(std::type_index t, std::unique_ptr<EngineSystem> s) {
     auto it = systems_.find(t);
     if (it != systems_.end()) std::erase(systemOrder_, it->second.get());
-    systemOrder_.push_back(s.get());
+    Phase p = s->phase();
+    auto at = std::upper_bound(systemOrder_.begin(), systemOrder_.end(), p,
+                               [](Phase a, const EngineSystem* b) { return a < b->phase(); });
+    systemOrder_.insert(at, s.get());
     systems_[t] = std::move(s);
 }
 

@@ -30,9 +30,15 @@ namespace talon {
 class SceneManager;
 struct TemplateAsset;
 
+// Where a system stands in the frame. Every hook (fixed step, input sampling, end of
+// frame) runs the systems in phase order, and in the order they were added within a
+// phase, so the frame never depends on which system happened to be created first.
+enum class Phase { Input, Simulation, Animation, Audio, Render, Commit };
+
 class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
+    virtual Phase phase() const { return Phase::Simulation; }
     virtual void fixedStep(float dt) {}
     virtual void sampleInput() {}
     virtual void endFrame() {}

@@ -1,5 +1,7 @@
 #include "platform/core/Layers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 
 namespace talon {
@@ -21,6 +23,13 @@ std::array<std::string, 32>& names() {
     return n;
 }
 } // namespace
+
+int Layers::fromJson(const nlohmann::json& v) {
+    if (v.is_string()) return nameToLayer(v.get<std::string>());
+    if (!v.is_number_integer()) return -1;
+    auto n = v.get<long long>();
+    return n >= 0 && n <= 31 ? static_cast<int>(n) : -1;
+}
 
 int Layers::nameToLayer(std::string_view name) {
     auto& n = names();

@@ -409,10 +409,8 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
             else
                 ctx.errors.push_back(where(", \"tag\": expects a text"));
         } else if (key == "layer") {
-            int l = v.is_number_integer() ? v.get<int>()
-                    : v.is_string()       ? Layers::nameToLayer(v.get<std::string>())
-                                          : -1;
-            if (l < 0 || l > 31)
+            int l = Layers::fromJson(v);
+            if (l < 0)
                 ctx.errors.push_back(where(", \"layer\": unknown layer " + v.dump()));
             else
                 go->setLayer(l);

@@ -24,6 +24,7 @@ namespace talon {
 
 class InputSystem : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Input; }
     InputSystem();
     ~InputSystem() override;
 

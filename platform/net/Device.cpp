@@ -1,5 +1,7 @@
 #include "platform/net/Device.h"
 
+#include "platform/core/Application.h"
+
 #include "platform/core/Log.h"
 
 #include <atomic>
@@ -26,7 +28,6 @@ struct DeviceState {
     std::string opener = "xdg-open";
     int runningOpeners = 0;
     bool headless = true;
-    std::atomic<bool> quit{false};
     std::atomic<ScreenOrientation> orientation{ScreenOrientation::Landscape};
 };
 
@@ -153,11 +154,11 @@ bool Device::waitForOpeners(std::chrono::milliseconds timeout) {
 }
 
 void Device::requestQuit() {
-    state().quit.store(true);
+    Application::requestQuit();
 }
 
 bool Device::quitRequested() {
-    return state().quit.load();
+    return Application::quitRequested();
 }
 
 void Device::setOrientation(ScreenOrientation orientation) {
@@ -176,7 +177,7 @@ void Device::reset() {
         s.headless = true;
         s.opener = "xdg-open";
     }
-    s.quit.store(false);
+    Application::resetQuit();
     s.orientation.store(ScreenOrientation::Landscape);
 }
 

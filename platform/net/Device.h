@@ -37,6 +37,7 @@ class Device {
     // Waits for started openers to exit (they are reaped in the background); true when none is left.
     static bool waitForOpeners(std::chrono::milliseconds timeout);
 
+    // The quit flag lives in Application; these forward to it for older callers.
     static void requestQuit();
     static bool quitRequested();
 

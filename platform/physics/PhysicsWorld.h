@@ -42,6 +42,7 @@ struct Impl;
 
 class PhysicsWorld final : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Simulation; }
     PhysicsWorld();
     ~PhysicsWorld() override;
 

@@ -73,6 +73,7 @@ class ParticleEmitter : public Behaviour {
 // Steps every live, enabled emitter once per frame.
 class ParticleSystem : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Animation; }
     void endFrame() override;
     void add(ParticleEmitter& e);
     // The emitters with particles to draw.

@@ -17,6 +17,8 @@ namespace talon {
 
 class UiPointer : public EngineSystem {
   public:
+    // Reads the sampled input, so it comes after the input phase.
+    Phase phase() const override { return Phase::Simulation; }
     void sampleInput() override;
 
     // The widget a finger holds down now (for the pressed look); nullptr when none.

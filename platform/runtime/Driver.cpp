@@ -15,6 +15,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputMap.h"
@@ -235,7 +236,9 @@ void setProperty(GameObject& go, std::string_view p, const Json& v) {
         if (!v.is_string()) fail("wrong value type: tag expects a text, got " + detail::jsonKind(v));
         go.setTag(v.get<std::string>());
     } else if (p == "layer") {
-        go.setLayer(static_cast<int>(wholeValue(v, "layer", 0, 31)));
+        int layer = Layers::fromJson(v);
+        if (layer < 0) fail("wrong value: layer expects a number 0..31 or a layer name, got " + v.dump());
+        go.setLayer(layer);
     } else if (p == "rotation" || p == "localRotation") {
         glm::quat q;
         ReadContext ctx;

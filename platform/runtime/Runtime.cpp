@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Application.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
 #include "platform/input/InputSystem.h"
@@ -32,6 +33,7 @@ Runtime* currentRuntime = nullptr;
 // disk in one transaction at its end.
 class ServicesSystem : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Commit; }
     ServicesSystem(WebClient& web, PreferenceStore& prefs, AdNetworks& ads, AnalyticsSdk& analytics,
                    bool deterministic)
         : web_(web), prefs_(prefs), ads_(ads), analytics_(analytics), deterministic_(deterministic) {}
@@ -211,10 +213,10 @@ void Runtime::stepSeconds(double seconds) {
 }
 
 void Runtime::quit() {
-    Device::requestQuit();
+    Application::requestQuit();
 }
 bool Runtime::quitRequested() const {
-    return Device::quitRequested();
+    return Application::quitRequested();
 }
 
 } // namespace talon

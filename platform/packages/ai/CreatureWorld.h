@@ -21,6 +21,7 @@ class Crowd;
 
 class CreatureWorld : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Simulation; }
     CreatureWorld();
     ~CreatureWorld() override;
 

@@ -87,6 +87,7 @@ class DesktopApp;
 // Draws every frame the engine runs, whoever runs it (the window's loop or a driver command).
 class DesktopSystem : public EngineSystem {
   public:
+    Phase phase() const override { return Phase::Render; }
     void endFrame() override;
     DesktopApp* app = nullptr;
 };

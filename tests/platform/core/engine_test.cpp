@@ -97,6 +97,38 @@ TEST_F(EngineTest, CallbackOrderWithinAFrame) {
     EXPECT_EQ(log, (std::vector<std::string>{"a.fixed", "a.update", "a.routine", "a.invoke", "a.late"}));
 }
 
+// Systems run by phase whatever order they were made in.
+TEST_F(EngineTest, SystemsRunInPhaseOrder) {
+    struct Sys : EngineSystem {
+        Phase p;
+        std::string name;
+        std::vector<std::string>* out;
+        Sys(Phase ph, std::string n, std::vector<std::string>* o) : p(ph), name(std::move(n)), out(o) {}
+        Phase phase() const override { return p; }
+        void sampleInput() override { out->push_back(name + ".input"); }
+        void endFrame() override { out->push_back(name + ".end"); }
+    };
+    struct Commit : Sys {
+        using Sys::Sys;
+    };
+    struct Render : Sys {
+        using Sys::Sys;
+    };
+    struct Anim : Sys {
+        using Sys::Sys;
+    };
+    struct Input : Sys {
+        using Sys::Sys;
+    };
+    engine.setSystem(std::make_unique<Commit>(Phase::Commit, "commit", &log));
+    engine.setSystem(std::make_unique<Render>(Phase::Render, "render", &log));
+    engine.setSystem(std::make_unique<Anim>(Phase::Animation, "anim", &log));
+    engine.setSystem(std::make_unique<Input>(Phase::Input, "input", &log));
+    frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"input.input", "anim.input", "render.input", "commit.input",
+                                             "input.end", "anim.end", "render.end", "commit.end"}));
+}
+
 TEST_F(EngineTest, RepeatingInvocationKeepsItsBeatWhileHeldAndNeverBursts) {
     GameObject& go = engine.createObject("a");
     auto& b = go.addComponent<Recorder>("a");

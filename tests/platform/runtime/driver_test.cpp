@@ -241,6 +241,17 @@ TEST_F(DriverTest, GetsAndSetsObjectProperties) {
     EXPECT_EQ(get(probeAt, "localRotation"), Json::parse("[0.0,90.0,0.0]"));
     ok(R"({"cmd":"set","path":"Canvas/Panel/Probe","property":"tag","value":"Prey"})");
     EXPECT_EQ(get(probeAt, "tag"), "Prey");
+    // Layers by name as in scene files, or by number.
+    ok(R"({"cmd":"set","path":"Canvas/Panel/Probe","property":"layer","value":"Ignore Raycast"})");
+    EXPECT_EQ(get(probeAt, "layer"), 2);
+    ok(R"({"cmd":"set","path":"Canvas/Panel/Probe","property":"layer","value":5})");
+    EXPECT_EQ(get(probeAt, "layer"), 5);
+    for (const char* bad : {R"("Nowhere")", "32", "-1", "1.5"}) {
+        Json a = ask(std::string(R"({"cmd":"set","path":"Canvas/Panel/Probe","property":"layer","value":)") +
+                     bad + "}");
+        EXPECT_FALSE(a["ok"].get<bool>()) << bad;
+        EXPECT_EQ(get(probeAt, "layer"), 5) << bad;
+    }
     ok(R"({"cmd":"set","path":"Canvas/Panel","property":"active","value":false})");
     EXPECT_EQ(get(probeAt, "activeInHierarchy"), false);
     // Inactive objects do not run: the frame counter stands still.
