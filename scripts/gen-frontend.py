@@ -255,12 +255,12 @@ def menu_scene():
                               {"type": "loadingPanel"}],
                   [label("Welcome to the valley", 22)])
     shop = menu_shop.shop_panel()
-    return {"name": "MainMenu", "objects": [
+    return menu_shop.attach({"name": "MainMenu", "objects": [
         sky(), ground, perch, *trees, *rocks, camera, no_touch_controls(),
         obj("GameStartPoint", [{"type": "gameStartPoint", "MainMenu": MM, "InApp": "Canvas/" + shop["name"]}]),
         obj("SceneButtons", [{"type": "test"}]),
         canvas([welcome, menu, shop]),
-    ]}
+    ]})
 
 
 # ------------------------------------------------------------------ loading screens

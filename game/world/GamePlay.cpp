@@ -1,14 +1,18 @@
 #include "game/world/GamePlay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/combat/EnemyPickedCheck.h"
+#include "game/ads/AdsSequence.h"
 #include "game/combat/EnemyTarget.h"
+#include "game/combat/PlayerHealth.h"
 #include "game/combat/PlayerSpecialAttack.h"
 #include "game/flight/FlightController.h"
 #include "game/flight/FlightInputController.h"
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
+#include "game/world/Seller.h"
 #include "game/world/UI_Enabler.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
@@ -27,6 +31,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace talon {
 
@@ -466,6 +471,127 @@ Routine GamePlay::waitForCam() {
     if (qm && qm->mapPnl) qm->mapPnl->setEnabled(true);
 }
 
+// ---------------------------------------------------------------- offers
+
+void GamePlay::onEnable() {
+    AdsSequence::onRewardedVideoAdCompletedEvent.subscribe(EventHandler::of(this, &GamePlay::onRewardedVideoCompleted));
+}
+
+void GamePlay::onDisable() {
+    AdsSequence::onRewardedVideoAdCompletedEvent.unsubscribe(
+        EventHandler::of(this, &GamePlay::onRewardedVideoCompleted));
+}
+
+void GamePlay::WatchVideo(int Option) {
+    if (AdsSequence::instance) AdsSequence::instance->ShowRewardedAds(3);
+    choice = Option;
+}
+
+void GamePlay::onRewardedVideoCompleted() {
+    // A video pays for the offer it was asked for once; a later video asked for
+    // elsewhere (an ad trigger of the scene) must not pay that offer again.
+    int paid = choice;
+    choice = 0;
+    QuestManager* qm = manager();
+    switch (paid) {
+    case choiceRevive:
+        HealPlayer(false);
+        break;
+    case choiceSeller:
+        sellerPaid("sold with video");
+        break;
+    case choiceDouble:
+        if (!qm) break;
+        qm->UpdateScore(qm->currentScore);
+        qm->currentScore *= 2;
+        for (const Ref<ui::Text>& t : {qm->CurrentScore, qm->scoreOnSuccess})
+            if (t) t->text = std::to_string(qm->currentScore);
+        Log::info("double reward");
+        break;
+    case choiceCoins:
+        if (qm) qm->UpdateScore(videoCoins);
+        Log::info("coins with video");
+        break;
+    default:
+        break;
+    }
+}
+
+void GamePlay::HealPlayer(bool withCoins) {
+    QuestManager* qm = manager();
+    auto* health = gameObject().getComponent<PlayerHealth>();
+    int s = health ? static_cast<int>(std::floor(health->startingHealth)) : 0;
+    int h = health ? static_cast<int>(std::floor(health->currentHealth)) : 0;
+    int k = 0;
+    if (withCoins) {
+        if (!qm || qm->TotalScore < reviveCoins) {
+            if (qm) qm->GoToShop();
+            return;
+        }
+        setFill(EatStatusBar, 0.9f);
+        setFill(DrinkStatusBar, 0.9f);
+        Log::info("Revive with coins");
+        qm->UpdateScore(-reviveCoins);
+        k = 70;
+    } else {
+        setFill(EatStatusBar, 0.8f);
+        setFill(DrinkStatusBar, 0.8f);
+        Log::info("revive with video");
+        k = 40;
+    }
+    if (qm) show(qm->RevivePnl, false);
+    showPlayControls(true);
+    if (FlightController* fc = FlightController::ins.get()) fc->setEnabled(true);
+    gameObject().setTag("Player");
+    if (health) health->currentHealth = static_cast<float>(std::min(h + (s * k) / 100, s));
+    Time::setTimeScale(1.0f);
+}
+
+talon::Seller* GamePlay::seller() const {
+    return Seller ? Seller->getComponent<talon::Seller>() : nullptr;
+}
+
+void GamePlay::BuyGemsWithCoins() {
+    talon::Seller* at = seller();
+    QuestManager* qm = manager();
+    if (!at || !qm) return;
+    if (qm->TotalScore < at->price) {
+        qm->GoToShop();
+        return;
+    }
+    qm->UpdateScore(-at->price);
+    sellerPaid("sold with coins");
+}
+
+void GamePlay::sellerPaid(const char* how) {
+    show(gemsBoughtPnl, true);
+    show(BuyGemsPnl, false);
+    CheckPoint += 1;
+    if (QuestManager* qm = manager()) qm->CheckLevelProgress();
+    Log::info(how);
+    if (talon::Seller* at = seller()) {
+        at->Sold = true;
+        show(at->TalkBtn, false);
+    }
+}
+
+void GamePlay::OpenToBuy() {
+    show(BuyGemsPnl, true);
+    shutPanals();
+    show(mainCam, false);
+    show(EatCam, true);
+    if (FlightController* fc = FlightController::ins.get()) fc->setEnabled(false);
+}
+
+void GamePlay::CloseBuyPnl() {
+    show(BuyGemsPnl, false);
+    show(gemsBoughtPnl, false);
+    showPlayControls(true);
+    show(mainCam, true);
+    show(EatCam, false);
+    if (FlightController* fc = FlightController::ins.get()) fc->setEnabled(true);
+}
+
 TALON_REGISTER(GamePlay) {
     TALON_FIELD(questManager);
     TALON_FIELD(mainModel);
@@ -493,6 +619,12 @@ TALON_REGISTER(GamePlay) {
     TALON_FIELD(choice);
     TALON_METHOD(shutPanals);
     TALON_METHOD(zoomInOut);
+    TALON_METHOD(WatchVideo);
+    TALON_METHOD(HealPlayer);
+    TALON_METHOD(BuyGemsWithCoins);
+    TALON_METHOD(OpenToBuy);
+    TALON_METHOD(CloseBuyPnl);
+    TALON_METHOD(onRewardedVideoCompleted);
     r.addMethod<void>("hold", [](Self& g) { g.startRoutine(g.hold()); });
     r.addMethod<void>("waitForCam", [](Self& g) { g.startRoutine(g.waitForCam()); });
 }

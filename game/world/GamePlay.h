@@ -19,6 +19,7 @@ class Animator;
 class Collider;
 class FlightController;
 class QuestManager;
+class Seller;
 
 class GamePlay : public Behaviour {
     TALON_COMPONENT(GamePlay)
@@ -63,9 +64,17 @@ class GamePlay : public Behaviour {
     Ref<GameObject> Seller;
 
   private:
+    // What the next completed rewarded video pays for (the offer values below).
     int choice = 0;
 
   public:
+    static constexpr int choiceRevive = 1;
+    static constexpr int choiceSeller = 2;
+    static constexpr int choiceDouble = 3;
+    static constexpr int choiceCoins = 4; // the in-play coin offer
+    static constexpr int reviveCoins = 500;
+    static constexpr int videoCoins = 250;
+
     // Timing and amounts.
     static constexpr float actionRate = 0.3f;   // action bar fill per second
     static constexpr float actionDone = 0.9f;   // a fill above this completes the action
@@ -79,6 +88,17 @@ class GamePlay : public Behaviour {
     void onTriggerEnter(Collider& other) override;
     void onTriggerStay(Collider& other) override;
     void onTriggerExit(Collider& other) override;
+    void onEnable() override;
+    void onDisable() override;
+
+    // Offers paid with coins or a rewarded video, bound to the panels' buttons.
+    void WatchVideo(int Option);
+    void HealPlayer(bool withCoins);
+    void BuyGemsWithCoins();
+    void OpenToBuy();
+    void CloseBuyPnl();
+    void onRewardedVideoCompleted();
+    int pendingChoice() const { return choice; }
 
     // Hides the action buttons and every play control.
     void shutPanals();
@@ -112,6 +132,8 @@ class GamePlay : public Behaviour {
     void setDropHint(bool on);
     void faceTowards(const GameObject& target);
     void addCoins(int amount);
+    void sellerPaid(const char* how);
+    talon::Seller* seller() const;
 
     void bodiesAndItems(Collider& other);
     void delivery(Collider& other);
