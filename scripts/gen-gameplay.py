@@ -18,6 +18,7 @@ import gameplay_creatures
 import gameplay_flight
 import gameplay_models
 import gameplay_notice
+import gameplay_offers
 import gameplay_tutorial
 import gameplay_world
 
@@ -507,10 +508,10 @@ def scene():
          "EventOpenRevive": [listener("Canvas/RevivePnl", "PanelSwitch", "Show")],
          "EventGoToShop": [listener("Canvas/CoinShopPanel", "PanelSwitch", "Show")]},
     ])
-    return gameplay_creatures.populate(gameplay_world.extend({"name": "GamePlay", "objects": [
+    return gameplay_offers.add(gameplay_creatures.populate(gameplay_world.extend({"name": "GamePlay", "objects": [
         sky, terrain, water, world, bird, obj("Quests", children=quest_objects()), obj("Creatures"),
         gameplay_tutorial.attach(canvas()), manager, prototypes(),
-    ]}, globals()), sys.modules[__name__])
+    ]}, globals()), sys.modules[__name__]), globals())
 
 
 def texts():

@@ -590,6 +590,10 @@ void GamePlay::CloseBuyPnl() {
     show(mainCam, true);
     show(EatCam, false);
     if (FlightController* fc = FlightController::ins.get()) fc->setEnabled(true);
+    // Too few coins for the seller untagged the bird for the coin offer; back in play
+    // it must be found by creatures and zones again (a downed bird stays untagged).
+    QuestManager* qm = manager();
+    if (qm && !isShown(qm->RevivePnl) && !isShown(qm->FailurePanel)) qm->TagPlayer(true);
 }
 
 TALON_REGISTER(GamePlay) {
