@@ -11,7 +11,8 @@ namespace talon {
 
 void AttackPackOffer::awake() {
     if (CurrencyStore* store = CurrencyStore::current())
-        if (!store->product(productId)) store->addConsumable({productId, CurrencyStore::coins, price, usageCount});
+        if (!store->product(productId))
+            store->addConsumable({productId, CurrencyStore::coins, price, usageCount});
 }
 
 bool AttackPackOffer::offered() const {

@@ -33,13 +33,15 @@ int balance() {
 inappurchase::inappurchase() : playerData(3) {}
 
 playerSetting* inappurchase::list() {
-    return p >= 0 && p < static_cast<int>(playerData.size()) ? &playerData[static_cast<std::size_t>(p)] : nullptr;
+    return p >= 0 && p < static_cast<int>(playerData.size()) ? &playerData[static_cast<std::size_t>(p)]
+                                                             : nullptr;
 }
 
 bool inappurchase::owned(int bird) {
     playerSetting* l = list();
     PreferenceStore* prefs = PreferenceStore::current();
-    if (!l || !prefs || bird < 0 || bird >= static_cast<int>(l->Player.size()) || !l->Player[bird]) return false;
+    if (!l || !prefs || bird < 0 || bird >= static_cast<int>(l->Player.size()) || !l->Player[bird])
+        return false;
     return prefs->getInt(l->Player[bird]->name(), 0) == 1;
 }
 
@@ -146,7 +148,8 @@ void inappurchase::buy() {
     show(BuyPnl, false);
     playerSetting* l = list();
     if (l && textureNo >= 0 && textureNo < static_cast<int>(l->Player.size()) && l->Player[textureNo])
-        if (PreferenceStore* prefs = PreferenceStore::current()) prefs->setInt(l->Player[textureNo]->name(), 1);
+        if (PreferenceStore* prefs = PreferenceStore::current())
+            prefs->setInt(l->Player[textureNo]->name(), 1);
     scorecount -= price(textureNo);
     if (CurrencyStore* c = CurrencyStore::current()) c->set(CurrencyStore::coins, scorecount);
 }

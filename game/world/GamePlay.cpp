@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/combat/EnemyPickedCheck.h"
 #include "game/ads/AdsSequence.h"
+#include "game/combat/EnemyPickedCheck.h"
 #include "game/combat/EnemyTarget.h"
 #include "game/combat/PlayerHealth.h"
 #include "game/combat/PlayerSpecialAttack.h"
@@ -474,7 +474,8 @@ Routine GamePlay::waitForCam() {
 // ---------------------------------------------------------------- offers
 
 void GamePlay::onEnable() {
-    AdsSequence::onRewardedVideoAdCompletedEvent.subscribe(EventHandler::of(this, &GamePlay::onRewardedVideoCompleted));
+    AdsSequence::onRewardedVideoAdCompletedEvent.subscribe(
+        EventHandler::of(this, &GamePlay::onRewardedVideoCompleted));
 }
 
 void GamePlay::onDisable() {

@@ -53,7 +53,7 @@ TEST_F(Offers, ReviveWithCoinsOrVideo) {
         float s, h;
         float health; // after
         int balanceAfter;
-        float bars;   // hunger and thirst after, or < 0 when untouched
+        float bars; // hunger and thirst after, or < 0 when untouched
         bool revived;
     } cases[] = {
         {"coins", true, 800, 100, -3, 67, 300, 0.9f, true},
@@ -195,13 +195,16 @@ TEST_F(Offers, TalkButtonOnlyForAGroundedBirdAtASellerNotSold) {
     struct Case {
         const char* what;
         bool flying, sold, talk;
-    } cases[] = {{"walks in", false, false, true}, {"flies in", true, false, false}, {"sold", false, true, false}};
+    } cases[] = {
+        {"walks in", false, false, true}, {"flies in", true, false, false}, {"sold", false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         openWithSeller();
         seller().Sold = c.sold;
-        if (c.flying) hoverAt({0, 3, 8});
-        else bird().transform().setPosition({0, 0.3f, 8});
+        if (c.flying)
+            hoverAt({0, 3, 8});
+        else
+            bird().transform().setPosition({0, 0.3f, 8});
         if (!c.flying) fc().isGrounded = true;
         rt.step(3);
         EXPECT_EQ(shown("Quests/Talk"), c.talk);

@@ -29,7 +29,9 @@ struct Scenario {
         return value({{"cmd", "get"}, {"path", path}, {"property", "activeInHierarchy"}}).get<bool>();
     }
     float health() {
-        return value({{"cmd", "get"}, {"type", "PlayerHealth"}, {"component", "PlayerHealth"},
+        return value({{"cmd", "get"},
+                      {"type", "PlayerHealth"},
+                      {"component", "PlayerHealth"},
                       {"field", "currentHealth"}})
             .get<float>();
     }
@@ -90,7 +92,8 @@ TEST(ReviveVideo, FinishedSkippedAndNoFill) {
         else
             EXPECT_EQ(s.health(), down);
         EXPECT_EQ(s.send({{"cmd", "coins"}})["value"], 120);
-        EXPECT_EQ(s.value({{"cmd", "get"}, {"name", "Bird"}, {"property", "tag"}}), c.revived ? "Player" : "Untagged");
+        EXPECT_EQ(s.value({{"cmd", "get"}, {"name", "Bird"}, {"property", "tag"}}),
+                  c.revived ? "Player" : "Untagged");
     }
 }
 
