@@ -72,9 +72,13 @@ TEST(MainMenu, PlayAndFreeModeOpenTheShopPanelWhoseReturnShowsTheMenu) {
         ASSERT_TRUE(g.click(MM + "chooseGame/" + button));
         EXPECT_FALSE(g.active("Canvas/MainMenu"));
         EXPECT_TRUE(g.active("Canvas/InApp"));
+        // The shop's way home loads the menu scene again, which opens on the menu.
         ASSERT_TRUE(g.click("Canvas/InApp/HomeButton"));
+        g.rt->step(2);
         EXPECT_TRUE(g.active("Canvas/MainMenu"));
+        EXPECT_FALSE(g.active("Canvas/InApp"));
         // Reopening the menu scene from the shop opens on the menu, never on the shop.
+        g.obj(MM + "chooseGame").setActive(true);
         ASSERT_TRUE(g.click(MM + "chooseGame/" + button));
         g.rt->engine().scenes().loadScene("MainMenu");
         g.rt->step(2);
