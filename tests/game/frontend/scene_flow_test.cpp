@@ -8,6 +8,7 @@
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
 #include "platform/core/Time.h"
+#include "platform/input/InputSystem.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -99,6 +100,25 @@ TEST(SceneFlow, HomeFromTheFailurePanelGoesThroughTheLoadingScreenToTheMenu) {
     EXPECT_GE(g.untilScene("LoadingBeforeMenu", 1.0), 0.0);
     EXPECT_GE(g.untilScene("MainMenu", 5.0), 0.0);
     EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+// Menus and loading screens have no play controls; play has them again.
+TEST(SceneFlow, OnScreenControlsAreOffOutsidePlay) {
+    Game g;
+    InputSystem& input = g.rt->input();
+    input.setTouchControls(true);
+    struct Stop {
+        const char* scene;
+        bool shown;
+    };
+    for (const Stop& s : {Stop{"MainMenu", false}, Stop{"Loading", false}, Stop{"GamePlay", true},
+                          Stop{"LoadingBeforeMenu", false}, Stop{"Tutorial", true}}) {
+        SCOPED_TRACE(s.scene);
+        g.rt->engine().scenes().loadScene(s.scene);
+        g.rt->step(1);
+        ASSERT_EQ(g.scene(), s.scene);
+        EXPECT_EQ(input.touchControlsShown(), s.shown);
+    }
 }
 
 // The simple screen and the overlay, in a scene built here.
