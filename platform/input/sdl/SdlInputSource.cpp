@@ -268,7 +268,9 @@ void SdlInputSource::poll(InputReport& out) {
 void SdlInputSource::setCursorLocked(bool locked) {
     if (locked == cursorLocked_) return;
     cursorLocked_ = locked;
-    SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+    // Without SDL's video (tests of the source alone) there is no mouse to lock, and
+    // SDL dereferences its missing video device.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
     if (locked) touchUp(mouseFinger, mouse_);
 }
 
