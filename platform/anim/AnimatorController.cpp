@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/anim/ContentPath.h"
+#include "platform/core/Content.h"
 #include "platform/core/Log.h"
 
 namespace talon {
@@ -258,12 +258,11 @@ std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_v
         if (auto it = cache().loaded.find(name); it != cache().loaded.end()) return it->second;
     }
     // Names come from scene files: keep them to one plain file name.
-    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-        name.find("..") != std::string_view::npos) {
+    if (!Content::plainName(name)) {
         Log::error("animator controller name '" + std::string(name) + "' is not a plain name");
         return nullptr;
     }
-    auto path = detail::contentFolder() / "animators" / (std::string(name) + ".json");
+    auto path = Content::folder() / "animators" / (std::string(name) + ".json");
     std::ifstream in(path);
     if (!in) {
         Log::error("animator controller '" + std::string(name) + "' not found at " + path.string());

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/anim/ContentPath.h"
+#include "platform/core/Content.h"
 #include "platform/core/Log.h"
 
 namespace talon {
@@ -23,13 +23,12 @@ ClipRegistry& registry() {
 }
 
 bool plainName(std::string_view n) {
-    return !n.empty() && n.find('/') == std::string_view::npos && n.find('\\') == std::string_view::npos &&
-           n.find("..") == std::string_view::npos;
+    return Content::plainName(n);
 }
 
 // content/sounds/<name>.json
 bool loadDescriptor(std::string_view name, AudioClip& out, std::string& error) {
-    auto path = detail::contentFolder() / "sounds" / (std::string(name) + ".json");
+    auto path = Content::folder() / "sounds" / (std::string(name) + ".json");
     std::ifstream in(path);
     if (!in) {
         error = "no sound named '" + std::string(name) + "'";

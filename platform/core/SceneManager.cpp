@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
@@ -17,26 +18,12 @@ constexpr int kMaxDepth = 64;
 
 // Scene and template names become file names inside content/: plain names only.
 bool plainName(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos)
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f) return false;
-    return true;
+    return Content::plainName(name);
 }
 // Far above any scene of the game (a few hundred objects) or a single template (tens),
 // far below what a few kilobytes of templates that nest one another can expand to.
 constexpr std::size_t kMaxObjectsPerScene = 100000;
 constexpr std::size_t kMaxObjectsPerInstantiate = 10000; // also per template entry of a scene
-
-std::string defaultContentDir() {
-    if (const char* env = std::getenv("TALON_CONTENT")) return env;
-#ifdef TALON_CONTENT_DIR
-    return TALON_CONTENT_DIR;
-#else
-    return "content";
-#endif
-}
 
 // A clone refers to objects outside the cloned subtree by identity, "@#<instance id>",
 // so that two objects of one name cannot swap.
@@ -114,7 +101,8 @@ float AsyncSceneLoad::progress() const {
 
 // ---------------------------------------------------------------- manager
 
-SceneManager::SceneManager(Engine& engine) : engine_(engine), contentDir_(defaultContentDir()) {}
+SceneManager::SceneManager(Engine& engine)
+    : engine_(engine), contentDir_(Content::defaultFolder().string()) {}
 
 SceneManager::~SceneManager() {
     if (async_ && async_->work_.valid()) async_->work_.wait();
@@ -127,19 +115,8 @@ void SceneManager::setContentDir(std::string dir) {
 }
 
 std::shared_ptr<Json> SceneManager::readJsonFile(const std::string& path, std::string& error) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return nullptr;
-    }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    JsonRead read = parseJson(buf.str());
-    if (!read.ok) {
-        error = path + " is not valid JSON (" + read.error + ")";
-        return nullptr;
-    }
-    return std::make_shared<Json>(std::move(read.value));
+    auto doc = Content::readJson(path, error);
+    return doc ? std::make_shared<Json>(std::move(*doc)) : nullptr;
 }
 
 bool SceneManager::loadBuildList() {

@@ -1,4 +1,8 @@
 #include "platform/core/Settings.h"
+
+#include "platform/core/Services.h"
+
+#include "platform/core/Content.h"
 #include "platform/core/JsonText.h"
 
 #include "platform/core/Log.h"
@@ -17,8 +21,6 @@ namespace talon {
 using nlohmann::json;
 
 namespace {
-
-Settings* currentSettings = nullptr;
 
 std::optional<long long> asInteger(const json& v) {
     if (v.is_number_integer()) return v.get<long long>();
@@ -95,9 +97,7 @@ std::optional<json> coerce(const json& like, const json& value) {
 } // namespace
 
 std::filesystem::path Settings::defaultsFile() {
-    const char* content = std::getenv("TALON_CONTENT");
-    std::filesystem::path dir = content && *content ? content : TALON_CONTENT_DIR;
-    return dir / "settings.json";
+    return Content::defaultFolder() / "settings.json";
 }
 
 Settings Settings::load(const std::filesystem::path& defaults,
@@ -210,14 +210,14 @@ float Settings::getFloat(std::string_view key, float def) const {
 }
 
 Settings::~Settings() {
-    if (currentSettings == this) currentSettings = nullptr;
+    if (Services::hub().settings == this) Services::hub().settings = nullptr;
 }
 
 Settings* Settings::current() {
-    return currentSettings;
+    return Services::hub().settings;
 }
 void Settings::setCurrent(Settings* settings) {
-    currentSettings = settings;
+    Services::hub().settings = settings;
 }
 
 } // namespace talon

@@ -1,5 +1,7 @@
 #include "platform/media/DataFolder.h"
 
+#include "platform/core/Services.h"
+
 #include "platform/core/Log.h"
 #include "platform/store/PreferenceStore.h"
 
@@ -18,8 +20,6 @@ namespace talon {
 namespace fs = std::filesystem;
 
 namespace {
-
-DataFolder* currentFolder = nullptr;
 
 // Room for the temporary suffix of writeFile within the usual 255-byte name limit.
 constexpr std::size_t maxNameLength = 200;
@@ -168,10 +168,10 @@ bool DataFolder::exists(std::string_view name) const {
 }
 
 DataFolder* DataFolder::current() {
-    return currentFolder;
+    return Services::hub().dataFolder;
 }
 void DataFolder::setCurrent(DataFolder* folder) {
-    currentFolder = folder;
+    Services::hub().dataFolder = folder;
 }
 
 } // namespace talon

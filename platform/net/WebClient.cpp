@@ -1,5 +1,7 @@
 #include "platform/net/WebClient.h"
 
+#include "platform/core/Services.h"
+
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -11,8 +13,6 @@
 namespace talon {
 
 namespace {
-
-std::atomic<WebClient*> currentClient{nullptr};
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -81,7 +81,7 @@ WebClient::~WebClient() {
         r->callback_ = nullptr; // may hold the request itself
     }
     WebClient* self = this;
-    currentClient.compare_exchange_strong(self, nullptr);
+    Services::hub().web.compare_exchange_strong(self, nullptr);
 }
 
 std::shared_ptr<WebRequest> WebClient::getText(std::string url, WebCallback onDone, std::size_t maxBytes) {
@@ -160,11 +160,11 @@ std::size_t WebClient::pendingCount() const {
 }
 
 WebClient* WebClient::current() {
-    return currentClient.load();
+    return Services::hub().web.load();
 }
 
 void WebClient::setCurrent(WebClient* client) {
-    currentClient.store(client);
+    Services::hub().web.store(client);
 }
 
 void WebClient::startTransfer(void* multiHandle, std::shared_ptr<WebRequest> request,

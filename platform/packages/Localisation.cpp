@@ -1,4 +1,6 @@
 #include "platform/packages/Localisation.h"
+
+#include "platform/core/Content.h"
 #include "platform/core/JsonText.h"
 
 #include <cctype>
@@ -17,8 +19,7 @@ namespace talon {
 namespace {
 
 std::filesystem::path contentDir() {
-    Engine* e = Engine::currentOrNull();
-    return e ? std::filesystem::path(e->scenes().contentDir()) : std::filesystem::path();
+    return Content::folder();
 }
 
 // Language names become file names: letters, digits, '-' and '_' only.

@@ -10,7 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
-#include "platform/anim/ContentPath.h"
+#include "platform/core/Content.h"
 #include "platform/core/Log.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/render/GltfFile.h"
@@ -597,7 +597,7 @@ std::shared_ptr<const Model> Model::load(std::string_view name) {
         return nullptr;
     };
     if (!safeName(name)) return refuse("not a model name");
-    std::filesystem::path path = detail::contentFolder() / "models" / (std::string(name) + ".glb");
+    std::filesystem::path path = Content::folder() / "models" / (std::string(name) + ".glb");
     std::ifstream in(path, std::ios::binary);
     if (!in) return refuse("no file " + path.string());
     std::vector<std::uint8_t> bytes;

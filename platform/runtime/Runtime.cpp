@@ -9,6 +9,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Random.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Services.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Screen.h"
 #include "platform/input/ScriptedInputSource.h"
@@ -65,7 +66,10 @@ std::filesystem::path makeTempDir() {
 
 } // namespace
 
+// The services go into the hub in the order they are made (each may use the ones
+// before it) and leave it in the reverse order.
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+    Services& services = Services::hub();
     previous_ = currentRuntime;
     currentRuntime = this;
     if (!(options_.dt > 0.0f) || !std::isfinite(options_.dt)) options_.dt = 1.0f / 60.0f;
@@ -97,7 +101,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     if (!options_.contentDir.empty() && std::filesystem::exists(options_.contentDir / "settings.json"))
         defaults = options_.contentDir / "settings.json";
     settings_ = Settings::load(defaults, options_.settingsFile, options_.settingsOverrides);
-    Settings::setCurrent(&settings_);
+    services.settings = &settings_;
     if (auto mode = Reachability::parseMode(settings_.getString("reachability", "auto")))
         Reachability::setMode(*mode);
     else
@@ -112,21 +116,21 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     if (dataDir.empty()) dataDir = settings_.getString("dataDir");
     dataFolder_ = std::make_unique<DataFolder>(DataFolder::fromEnvironment(dataDir.string()));
     dataFolder_->ensureRoot();
-    DataFolder::setCurrent(dataFolder_.get());
+    services.dataFolder = dataFolder_.get();
     prefs_ = std::make_unique<PreferenceStore>(*dataFolder_);
-    PreferenceStore::setCurrent(prefs_.get());
+    services.prefs = prefs_.get();
     currency_ = std::make_unique<CurrencyStore>(*prefs_, settings_.getInt("startingCoins", 0));
-    CurrencyStore::setCurrent(currency_.get());
+    services.currency = currency_.get();
     web_ = std::make_unique<WebClient>();
-    WebClient::setCurrent(web_.get());
+    services.web = web_.get();
     ads_ = std::make_unique<AdNetworks>(settings_.values().value("adNetworks", nlohmann::json()),
                                         options_.seed, options_.headless);
-    AdNetworks::setCurrent(ads_.get());
+    services.ads = ads_.get();
     auto status = AnalyticsSdk::parseStatus(settings_.getString("analyticsStatus", "Available"));
     if (!status) Log::warning("settings: analyticsStatus names no dependency status; using Available");
     analytics_ =
         std::make_unique<AnalyticsSdk>(dataFolder_.get(), status.value_or(DependencyStatus::Available));
-    AnalyticsSdk::setCurrent(analytics_.get());
+    services.analytics = analytics_.get();
 
     engine_ = std::make_unique<Engine>();
     if (!options_.contentDir.empty()) engine_->scenes().setContentDir(options_.contentDir.string());
@@ -142,23 +146,24 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
+    Services& services = Services::hub();
     prefs_->flush();
     // Components may still write prefs or coins while they are removed.
     engine_.reset();
     prefs_->flush();
-    AnalyticsSdk::setCurrent(nullptr);
+    services.analytics = nullptr;
     analytics_.reset();
-    AdNetworks::setCurrent(nullptr);
+    services.ads = nullptr;
     ads_.reset();
-    WebClient::setCurrent(nullptr);
+    services.web = nullptr;
     web_.reset();
-    CurrencyStore::setCurrent(nullptr);
+    services.currency = nullptr;
     currency_.reset();
-    PreferenceStore::setCurrent(nullptr);
+    services.prefs = nullptr;
     prefs_.reset();
-    DataFolder::setCurrent(nullptr);
+    services.dataFolder = nullptr;
     dataFolder_.reset();
-    if (Settings::current() == &settings_) Settings::setCurrent(nullptr);
+    if (services.settings == &settings_) services.settings = nullptr;
     for (auto& s : sinks_)
         Log::removeSink(s);
     Log::removeSink(log_);

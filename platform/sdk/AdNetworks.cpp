@@ -1,5 +1,7 @@
 #include "platform/sdk/AdNetworks.h"
 
+#include "platform/core/Services.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,6 @@ namespace talon {
 
 namespace {
 
-AdNetworks* currentNetworks = nullptr;
 constexpr std::size_t kRequestLog = 64;
 
 } // namespace
@@ -508,10 +509,10 @@ nlohmann::json AdNetworks::describe() const {
 }
 
 AdNetworks* AdNetworks::current() {
-    return currentNetworks;
+    return Services::hub().ads;
 }
 void AdNetworks::setCurrent(AdNetworks* networks) {
-    currentNetworks = networks;
+    Services::hub().ads = networks;
 }
 
 } // namespace talon

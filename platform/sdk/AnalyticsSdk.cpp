@@ -1,5 +1,7 @@
 #include "platform/sdk/AnalyticsSdk.h"
 
+#include "platform/core/Services.h"
+
 #include <fstream>
 
 #include "platform/core/Log.h"
@@ -8,7 +10,6 @@
 namespace talon {
 
 namespace {
-AnalyticsSdk* currentSdk = nullptr;
 constexpr const char* statusNames[] = {"Available", "UnavailableDisabled", "UnavailableInvalid",
                                        "UnavailableMissing", "UnavailableOther"};
 } // namespace
@@ -53,10 +54,10 @@ void AnalyticsSdk::setCurrentScreen(const std::string& screenName) {
 }
 
 AnalyticsSdk* AnalyticsSdk::current() {
-    return currentSdk;
+    return Services::hub().analytics;
 }
 void AnalyticsSdk::setCurrent(AnalyticsSdk* sdk) {
-    currentSdk = sdk;
+    Services::hub().analytics = sdk;
 }
 
 } // namespace talon

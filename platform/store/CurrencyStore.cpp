@@ -1,5 +1,7 @@
 #include "platform/store/CurrencyStore.h"
+
 #include "platform/core/JsonText.h"
+#include "platform/core/Services.h"
 
 #include "platform/core/Log.h"
 #include "platform/store/PreferenceStore.h"
@@ -11,8 +13,6 @@
 namespace talon {
 
 namespace {
-
-CurrencyStore* currentStore = nullptr;
 
 int clampToInt(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
@@ -43,14 +43,14 @@ CurrencyStore::CurrencyStore(PreferenceStore& prefs, int startingCoins) : prefs_
 }
 
 CurrencyStore::~CurrencyStore() {
-    if (currentStore == this) currentStore = nullptr;
+    if (Services::hub().currency == this) Services::hub().currency = nullptr;
 }
 
 CurrencyStore* CurrencyStore::current() {
-    return currentStore;
+    return Services::hub().currency;
 }
 void CurrencyStore::setCurrent(CurrencyStore* store) {
-    currentStore = store;
+    Services::hub().currency = store;
 }
 
 void CurrencyStore::load(int startingCoins) {

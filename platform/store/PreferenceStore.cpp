@@ -1,5 +1,7 @@
 #include "platform/store/PreferenceStore.h"
 
+#include "platform/core/Services.h"
+
 #include "platform/core/Log.h"
 #include "platform/media/DataFolder.h"
 
@@ -28,8 +30,6 @@ namespace fs = std::filesystem;
 // and the changes wait for the next frame. Only the last commit, on closing, may wait.
 
 namespace {
-
-PreferenceStore* currentStore = nullptr;
 
 int primary(int rc) {
     return rc & 0xff;
@@ -140,14 +140,14 @@ PreferenceStore::~PreferenceStore() {
     commitFrame();
     close();
     if (lockFd_ >= 0) ::close(lockFd_);
-    if (currentStore == this) currentStore = nullptr;
+    if (Services::hub().prefs == this) Services::hub().prefs = nullptr;
 }
 
 PreferenceStore* PreferenceStore::current() {
-    return currentStore;
+    return Services::hub().prefs;
 }
 void PreferenceStore::setCurrent(PreferenceStore* store) {
-    currentStore = store;
+    Services::hub().prefs = store;
 }
 
 // --- reads and writes (memory only) ---
