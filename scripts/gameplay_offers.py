@@ -72,16 +72,16 @@ def add(doc, g):
                    [bird_call(g, "CloseBuyPnl")]),
         ]),
     ]
-    # The talk button sits left of the action buttons, clear of the special attack.
+    # The talk button sits low in the middle, clear of the stick and the attack buttons.
     find(objects, "Canvas/ActionBtns")["children"].append(
-        button("TalkButton", "Talk", rect((1, 1), (1, 1), (-230, -200), (120, 60)), [bird_call(g, "OpenToBuy")],
+        button("TalkButton", "Talk", rect((0.5, 1), (0.5, 1), (0, -170), (160, 60)), [bird_call(g, "OpenToBuy")],
                active=False, color=(0.55, 0.4, 0.15, 0.95)))
 
-    # Special attacks for coins, left of the special-attack button.
+    # Special attacks for coins, just above the special-attack button.
     attack = find(objects, "Canvas/AttackBtn")
     attack["components"].append({"type": "AttackPackOffer", "buyBtn": "Canvas/AttackBtn/BuyAttacksButton",
                                  "productId": "AttackPack3", "price": 300, "usageCount": 3, "lowStock": 2})
-    attack["children"].append(button("BuyAttacksButton", "+3 for 300", rect((0, 0.5), (0, 0.5), (-60, 0), (100, 50)),
+    attack["children"].append(button("BuyAttacksButton", "+3 for 300", rect((0.5, 0), (0.5, 0), (0, -34), (110, 48)),
                                      [g["listener"]("Canvas/AttackBtn", "AttackPackOffer", "Buy")],
                                      active=False, color=(0.55, 0.4, 0.15, 0.95)))
     attack["children"][-1]["children"][0]["components"][1]["fontSize"] = 16

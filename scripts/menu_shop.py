@@ -28,7 +28,7 @@ def shop(method, args=None):
 def shop_panel():
     cards = []
     for k, (_, name, _, _) in enumerate(BIRDS):
-        x = (k - (len(BIRDS) - 1) / 2) * 200
+        x = (k - (len(BIRDS) - 1) / 2) * 200 - 110
         cards.append(button("Bird%dBtn" % k, name, at(0.5, 1, x, -150, 180, 56), [shop("ChooseTexture", [k])],
                             color=DARK, size=20))
     buy_pnl = panel("BuyPnl", at(0.5, 0.5, 0, 0, 560, 240), [
