@@ -22,9 +22,9 @@ void RotateCameraAround::update() {
 }
 
 TALON_REGISTER(RotateCameraAround) {
-    r.field("cam", &RotateCameraAround::cam);
-    r.field("ObjectLookAt", &RotateCameraAround::ObjectLookAt);
-    r.field("speed", &RotateCameraAround::speed);
+    TALON_FIELD(cam);
+    TALON_FIELD(ObjectLookAt);
+    TALON_FIELD(speed);
 }
 
 } // namespace talon

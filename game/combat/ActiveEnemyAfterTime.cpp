@@ -16,17 +16,11 @@ void ActiveEnemyAfterTime::Activate() {
     i += 1;
 }
 
-struct ActiveEnemyAfterTimeReflection {
-    static void reflect(TypeBuilder<ActiveEnemyAfterTime>& r) {
-        r.field("Activetime", &ActiveEnemyAfterTime::Activetime);
-        r.field("Enemy", &ActiveEnemyAfterTime::Enemy);
-        r.field("i", &ActiveEnemyAfterTime::i);
-        r.method("Activate", &ActiveEnemyAfterTime::Activate);
-    }
-};
-
 TALON_REGISTER(ActiveEnemyAfterTime) {
-    ActiveEnemyAfterTimeReflection::reflect(r);
+    TALON_FIELD(Activetime);
+    TALON_FIELD(Enemy);
+    TALON_FIELD(i);
+    TALON_METHOD(Activate);
 }
 
 } // namespace talon

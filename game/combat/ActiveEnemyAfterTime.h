@@ -22,7 +22,6 @@ class ActiveEnemyAfterTime : public Behaviour {
     void Activate();
 
   private:
-    friend struct ActiveEnemyAfterTimeReflection;
 };
 
 } // namespace talon

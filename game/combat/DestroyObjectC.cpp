@@ -11,7 +11,7 @@ void DestroyObjectC::start() {
 }
 
 TALON_REGISTER(DestroyObjectC) {
-    r.field("duration", &DestroyObjectC::duration);
+    TALON_FIELD(duration);
 }
 
 } // namespace talon

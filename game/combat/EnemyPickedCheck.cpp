@@ -27,11 +27,11 @@ void EnemyPickedCheck::update() {
 }
 
 TALON_REGISTER(EnemyPickedCheck) {
-    r.field("Dropped", &EnemyPickedCheck::Dropped);
-    r.field("groundedCheckOffset", &EnemyPickedCheck::groundedCheckOffset);
-    r.field("groundCheckDistance", &EnemyPickedCheck::groundCheckDistance);
-    r.field("UI_ColliderObject", &EnemyPickedCheck::UI_ColliderObject);
-    r.method("Picked", &EnemyPickedCheck::Picked);
+    TALON_FIELD(Dropped);
+    TALON_FIELD(groundedCheckOffset);
+    TALON_FIELD(groundCheckDistance);
+    TALON_FIELD(UI_ColliderObject);
+    TALON_METHOD(Picked);
 }
 
 } // namespace talon

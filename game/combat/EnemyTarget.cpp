@@ -18,9 +18,9 @@ void EnemyTarget::update() {
 }
 
 TALON_REGISTER(EnemyTarget) {
-    r.field("TargetIcon", &EnemyTarget::TargetIcon);
-    r.field("ActiveTarget", &EnemyTarget::ActiveTarget);
-    r.method("EnableTarget", &EnemyTarget::EnableTarget);
+    TALON_FIELD(TargetIcon);
+    TALON_FIELD(ActiveTarget);
+    TALON_METHOD(EnableTarget);
 }
 
 } // namespace talon

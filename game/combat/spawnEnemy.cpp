@@ -47,21 +47,15 @@ void spawnEnemy::Spawn() {
     if (count == SpawnLimit) stopEnemy = true;
 }
 
-struct spawnEnemyReflection {
-    static void reflect(TypeBuilder<spawnEnemy>& r) {
-        r.field("enemy", &spawnEnemy::enemy);
-        r.field("spawnTime", &spawnEnemy::spawnTime);
-        r.field("spawnPoints", &spawnEnemy::spawnPoints);
-        r.staticField("stopEnemy", &spawnEnemy::stopEnemy);
-        r.field("SpawnLimit", &spawnEnemy::SpawnLimit);
-        r.field("questManager", &spawnEnemy::questManager);
-        r.field("count", &spawnEnemy::count);
-        r.method("Spawn", &spawnEnemy::Spawn);
-    }
-};
-
 TALON_REGISTER(spawnEnemy) {
-    spawnEnemyReflection::reflect(r);
+    TALON_FIELD(enemy);
+    TALON_FIELD(spawnTime);
+    TALON_FIELD(spawnPoints);
+    TALON_STATIC(stopEnemy);
+    TALON_FIELD(SpawnLimit);
+    TALON_FIELD(questManager);
+    TALON_FIELD(count);
+    TALON_METHOD(Spawn);
 }
 
 } // namespace talon

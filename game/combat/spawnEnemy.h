@@ -31,7 +31,6 @@ class spawnEnemy : public Behaviour {
     void Spawn();
 
   private:
-    friend struct spawnEnemyReflection;
 };
 
 } // namespace talon

@@ -128,23 +128,23 @@ void DailyRewards::ClaimGift() {
 }
 
 TALON_REGISTER(DailyRewards) {
-    r.field("rewards", &DailyRewards::rewards);
-    r.field("timedRewards", &DailyRewards::timedRewards);
-    r.field("giftHours", &DailyRewards::giftHours);
-    r.field("CalendarPnl", &DailyRewards::CalendarPnl);
-    r.field("dayTiles", &DailyRewards::dayTiles);
-    r.field("claimBtn", &DailyRewards::claimBtn);
-    r.field("statusTxt", &DailyRewards::statusTxt);
-    r.field("giftBtn", &DailyRewards::giftBtn);
-    r.field("giftTxt", &DailyRewards::giftTxt);
-    r.field("notice", &DailyRewards::notice);
-    r.field("claimedColor", &DailyRewards::claimedColor);
-    r.field("todayColor", &DailyRewards::todayColor);
-    r.field("laterColor", &DailyRewards::laterColor);
-    r.method("OpenCalendar", &DailyRewards::OpenCalendar);
-    r.method("CloseCalendar", &DailyRewards::CloseCalendar);
-    r.method("ClaimDaily", &DailyRewards::ClaimDaily);
-    r.method("ClaimGift", &DailyRewards::ClaimGift);
+    TALON_FIELD(rewards);
+    TALON_FIELD(timedRewards);
+    TALON_FIELD(giftHours);
+    TALON_FIELD(CalendarPnl);
+    TALON_FIELD(dayTiles);
+    TALON_FIELD(claimBtn);
+    TALON_FIELD(statusTxt);
+    TALON_FIELD(giftBtn);
+    TALON_FIELD(giftTxt);
+    TALON_FIELD(notice);
+    TALON_FIELD(claimedColor);
+    TALON_FIELD(todayColor);
+    TALON_FIELD(laterColor);
+    TALON_METHOD(OpenCalendar);
+    TALON_METHOD(CloseCalendar);
+    TALON_METHOD(ClaimDaily);
+    TALON_METHOD(ClaimGift);
 }
 
 } // namespace talon

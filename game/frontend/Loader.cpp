@@ -48,15 +48,15 @@ void Loader::update() {
 }
 
 TALON_REGISTER(Loader) {
-    r.field("txtTip", &Loader::txtTip);
-    r.field("UseTutorial", &Loader::UseTutorial);
-    r.field("tips", &Loader::tips);
-    r.field("TipsTxt", &Loader::TipsTxt);
-    r.field("levelToLoad", &Loader::levelToLoad);
-    r.field("Tutorial", &Loader::Tutorial);
-    r.field("fillImage", &Loader::fillImage);
-    r.field("speed", &Loader::speed);
-    r.method("TipsController", &Loader::TipsController);
+    TALON_FIELD(txtTip);
+    TALON_FIELD(UseTutorial);
+    TALON_FIELD(tips);
+    TALON_FIELD(TipsTxt);
+    TALON_FIELD(levelToLoad);
+    TALON_FIELD(Tutorial);
+    TALON_FIELD(fillImage);
+    TALON_FIELD(speed);
+    TALON_METHOD(TipsController);
     r.addMethod<void>("iSceneActivation", [](Loader& l) { l.startRoutine(l.iSceneActivation()); });
 }
 

@@ -178,44 +178,37 @@ Routine MainMenu::playTheGame() {
     Engine::current().scenes().loadScene("Loading");
 }
 
-struct MainMenuReflection {
-    static void reflect(TypeBuilder<MainMenu>& r) {
-        using M = MainMenu;
-        r.staticField("instance", &M::instance);
-        r.field("MainPanel", &M::MainPanel);
-        r.field("Exit", &M::Exit);
-        r.field("ChoosePlayerPnl", &M::ChoosePlayerPnl);
-        r.field("chooseGame", &M::chooseGame);
-        r.field("volumeBtn", &M::volumeBtn);
-        r.field("Player2Btn", &M::Player2Btn);
-        r.field("Player3Btn", &M::Player3Btn);
-        r.field("playerImage", &M::playerImage);
-        r.staticField("purchase", &M::purchase);
-        r.field("msg", &M::msg);
-        r.field("SelectGameBtn", &M::SelectGameBtn);
-        r.field("volImg", &M::volImg);
-        r.field("sound", &M::sound);
-        r.field("start", &M::start);
-        r.method("ChoosePlayer1", &M::ChoosePlayer1);
-        r.method("ChoosePlayer2", &M::ChoosePlayer2);
-        r.method("ChoosePlayer3", &M::ChoosePlayer3);
-        r.method("PlayGame", &M::PlayGame);
-        r.method("PlayFreeMode", &M::PlayFreeMode);
-        r.method("playDemo", &M::playDemo);
-        r.method("rateUrl", &M::rateUrl);
-        r.method("moregames", &M::moregames);
-        r.method("ExitWindow", &M::ExitWindow);
-        r.method("Exityes", &M::Exityes);
-        r.method("ExitNo", &M::ExitNo);
-        r.method("triggerAudio", &M::triggerAudio);
-        r.method("Purchasedclose", &M::Purchasedclose);
-        r.addMethod<void>("Wait", [](M& m) { m.startRoutine(m.Wait()); });
-        r.addMethod<void>("playTheGame", [](M& m) { m.startRoutine(m.playTheGame()); });
-    }
-};
-
 TALON_REGISTER(MainMenu) {
-    MainMenuReflection::reflect(r);
+    TALON_STATIC(instance);
+    TALON_FIELD(MainPanel);
+    TALON_FIELD(Exit);
+    TALON_FIELD(ChoosePlayerPnl);
+    TALON_FIELD(chooseGame);
+    TALON_FIELD(volumeBtn);
+    TALON_FIELD(Player2Btn);
+    TALON_FIELD(Player3Btn);
+    TALON_FIELD(playerImage);
+    TALON_STATIC(purchase);
+    TALON_FIELD(msg);
+    TALON_FIELD(SelectGameBtn);
+    TALON_FIELD(volImg);
+    TALON_FIELD(sound);
+    TALON_FIELD(start);
+    TALON_METHOD(ChoosePlayer1);
+    TALON_METHOD(ChoosePlayer2);
+    TALON_METHOD(ChoosePlayer3);
+    TALON_METHOD(PlayGame);
+    TALON_METHOD(PlayFreeMode);
+    TALON_METHOD(playDemo);
+    TALON_METHOD(rateUrl);
+    TALON_METHOD(moregames);
+    TALON_METHOD(ExitWindow);
+    TALON_METHOD(Exityes);
+    TALON_METHOD(ExitNo);
+    TALON_METHOD(triggerAudio);
+    TALON_METHOD(Purchasedclose);
+    r.addMethod<void>("Wait", [](Self& m) { m.startRoutine(m.Wait()); });
+    r.addMethod<void>("playTheGame", [](Self& m) { m.startRoutine(m.playTheGame()); });
 }
 
 } // namespace talon

@@ -62,7 +62,6 @@ class MainMenu : public Behaviour {
     static std::string developerPageUrl();
 
   private:
-    friend struct MainMenuReflection;
     void choosePlayer(int index);
     Ref<gameStartPoint> start;
 };

@@ -26,9 +26,9 @@ void PointingHand::update() {
 }
 
 TALON_REGISTER(PointingHand) {
-    r.field("direction", &PointingHand::direction);
-    r.field("distance", &PointingHand::distance);
-    r.field("period", &PointingHand::period);
+    TALON_FIELD(direction);
+    TALON_FIELD(distance);
+    TALON_FIELD(period);
 }
 
 } // namespace talon

@@ -82,22 +82,16 @@ void Tutorial::SkipTutorial() {
     if (QuestManager::ins) QuestManager::ins->RetryQuest();
 }
 
-struct TutorialReflection {
-    static void reflect(TypeBuilder<Tutorial>& r) {
-        r.field("InfoPnl", &Tutorial::InfoPnl);
-        r.field("Nextbtn", &Tutorial::Nextbtn);
-        r.field("Discription", &Tutorial::Discription);
-        r.field("TestPlayAt", &Tutorial::TestPlayAt);
-        r.field("x", &Tutorial::x);
-        r.field("ins", &Tutorial::ins);
-        r.method("Next", &Tutorial::Next);
-        r.method("SkipTutorial", &Tutorial::SkipTutorial);
-        r.addMethod<void, int>("TutInfo", [](Tutorial& t, int a) { t.TutInfo(a); });
-    }
-};
-
 TALON_REGISTER(Tutorial) {
-    TutorialReflection::reflect(r);
+    TALON_FIELD(InfoPnl);
+    TALON_FIELD(Nextbtn);
+    TALON_FIELD(Discription);
+    TALON_FIELD(TestPlayAt);
+    TALON_FIELD(x);
+    TALON_FIELD(ins);
+    TALON_METHOD(Next);
+    TALON_METHOD(SkipTutorial);
+    r.addMethod<void, int>("TutInfo", [](Tutorial& t, int a) { t.TutInfo(a); });
 }
 
 } // namespace talon

@@ -50,7 +50,6 @@ class Tutorial : public Behaviour {
     static bool isMiniMap(const GameObject& go);
 
   private:
-    friend struct TutorialReflection;
     void TutInfo(int a);
     // Shows or hides a step's control; the minimap by its canvas.
     static void showControl(const BtnsInfo& step, bool visible);

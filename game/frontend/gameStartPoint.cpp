@@ -28,17 +28,11 @@ void gameStartPoint::gotoInApp() {
     show(InApp, true);
 }
 
-struct gameStartPointReflection {
-    static void reflect(TypeBuilder<gameStartPoint>& r) {
-        r.field("MainMenu", &gameStartPoint::MainMenu);
-        r.field("InApp", &gameStartPoint::InApp);
-        r.method("gotoMainMenu", &gameStartPoint::gotoMainMenu);
-        r.method("gotoInApp", &gameStartPoint::gotoInApp);
-    }
-};
-
 TALON_REGISTER(gameStartPoint) {
-    gameStartPointReflection::reflect(r);
+    TALON_FIELD(MainMenu);
+    TALON_FIELD(InApp);
+    TALON_METHOD(gotoMainMenu);
+    TALON_METHOD(gotoInApp);
 }
 
 } // namespace talon

@@ -17,7 +17,6 @@ class gameStartPoint : public Behaviour {
     void gotoInApp();
 
   private:
-    friend struct gameStartPointReflection;
     // The shop's component, found by its type name so the menu builds without it.
     Ref<Component> setValues;
 };

@@ -29,11 +29,11 @@ void loading::showTips() {
 }
 
 TALON_REGISTER(loading) {
-    r.field("tipsPnl", &loading::tipsPnl);
-    r.field("LoadingBar", &loading::LoadingBar);
-    r.field("tipsTextField", &loading::tipsTextField);
-    r.field("Tips", &loading::Tips);
-    r.method("showTips", &loading::showTips);
+    TALON_FIELD(tipsPnl);
+    TALON_FIELD(LoadingBar);
+    TALON_FIELD(tipsTextField);
+    TALON_FIELD(Tips);
+    TALON_METHOD(showTips);
 }
 
 } // namespace talon

@@ -14,8 +14,8 @@ void test::Scene1() {
 }
 
 TALON_REGISTER(test) {
-    r.method("Scene", &test::Scene);
-    r.method("Scene1", &test::Scene1);
+    TALON_METHOD(Scene);
+    TALON_METHOD(Scene1);
 }
 
 } // namespace talon::frontend

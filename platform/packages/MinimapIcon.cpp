@@ -29,8 +29,8 @@ void MinimapIcon::onDisable() {
 }
 
 TALON_REGISTER(MinimapIcon) {
-    r.field("color", &MinimapIcon::color);
-    r.field("size", &MinimapIcon::size);
+    TALON_FIELD(color);
+    TALON_FIELD(size);
 }
 
 } // namespace talon

@@ -5,12 +5,12 @@
 namespace talon {
 
 TALON_REGISTER(NavMeshSurface) {
-    r.field("waterLevel", &NavMeshSurface::waterLevel);
-    r.field("cellSize", &NavMeshSurface::cellSize);
-    r.field("agentRadius", &NavMeshSurface::agentRadius);
-    r.field("agentHeight", &NavMeshSurface::agentHeight);
-    r.field("agentClimb", &NavMeshSurface::agentClimb);
-    r.field("maxSlope", &NavMeshSurface::maxSlope);
+    TALON_FIELD(waterLevel);
+    TALON_FIELD(cellSize);
+    TALON_FIELD(agentRadius);
+    TALON_FIELD(agentHeight);
+    TALON_FIELD(agentClimb);
+    TALON_FIELD(maxSlope);
 }
 
 } // namespace talon

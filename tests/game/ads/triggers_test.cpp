@@ -65,7 +65,7 @@ struct HidePanel : Behaviour {
     void Hide() { gameObject().setActive(false); }
 };
 TALON_REGISTER(HidePanel) {
-    r.method("Hide", &HidePanel::Hide);
+    TALON_METHOD(Hide);
 }
 
 TEST_F(TriggersTest, AClickThatHidesItsPanelStillAsksForTheAd) {
