@@ -1,4 +1,8 @@
-#include "game/ads/AdTriggers.h"
+#include "game/ads/Ad.h"
+#include "game/ads/DestroyNativeBanner.h"
+#include "game/ads/LoadRewarded.h"
+#include "game/ads/Rewarded_ad.h"
+#include "game/ads/ShowNativeBanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,25 @@
+#include "game/ads/DestroyNativeBanner.h"
+
+#include "game/ads/AdsSequence.h"
+#include "game/ads/ButtonHook.h"
+#include "platform/core/Reflection.h"
+
+namespace talon {
+
+void DestroyNativeBanner::onEnable() {
+    hookButton(*this);
+}
+void DestroyNativeBanner::onDisable() {
+    unhookButton(*this);
+}
+void DestroyNativeBanner::OnButtonClick() {
+    if (!AdsSequence::instance) return;
+    AdsSequence::instance->DestroyBannerAds();
+    AdsSequence::instance->NativeDestroy();
+}
+
+TALON_REGISTER(DestroyNativeBanner) {
+    r.method("OnButtonClick", &DestroyNativeBanner::OnButtonClick);
+}
+
+} // namespace talon
