@@ -17,6 +17,7 @@
 #include "platform/core/Transform.h"
 #include "platform/input/InputMap.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/packages/ai/EnemyAI.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -459,7 +460,16 @@ void Autoplay::chooseGoal() {
         activity_ = "goes to eat";
         return;
     }
+    if (checkpoints > 0 && tapButton({"PayCoinsButton", "TalkButton"})) return;
     if (checkpoints > 0) {
+        std::vector<GameObject*> sellers;
+        for (const auto& go : engine.objects())
+            if (go->activeInHierarchy() && go->getComponentByName("Seller")) sellers.push_back(go.get());
+        if (GameObject* seller = nearest(sellers)) {
+            goTo(seller->transform().position(), 1.5f, true);
+            activity_ = "goes to the seller";
+            return;
+        }
         std::vector<GameObject*> list = tagged("Ally");
         if (q == 18)
             if (GameObject* nest = engine.findByName("Nest")) list.push_back(nest);
@@ -505,12 +515,49 @@ void Autoplay::chooseGoal() {
     releaseControls();
 }
 
+GameObject* Autoplay::attacker() const {
+    GameObject* b = bird();
+    GameObject* best = nullptr;
+    float bestD = 8.0f;
+    for (GameObject* go : tagged("Respawn")) {
+        EnemyAI* ai = EnemyAI::of(*go);
+        if (!ai || ai->currentTarget.get() != b) continue;
+        float d = glm::distance(go->transform().position(), b->transform().position());
+        if (d < bestD) bestD = d, best = go;
+    }
+    return best;
+}
+
 void Autoplay::hunt(GameObject& prey) {
     GameObject* b = bird();
     FlightController* fc = FlightController::ins.get();
     PlayerSpecialAttack* sa = PlayerSpecialAttack::ins.get();
     glm::vec3 at = prey.transform().position();
     float d = flatDistance(b->transform().position(), at);
+
+    // Out of strikes: buy more when the coins allow.
+    if (sa && sa->remainaingAttacks <= 0 && tapButton({"BuyAttacksButton"})) {
+        activity_ = "buys strikes";
+        return;
+    }
+    // Something attacks the bird on the ground: turn on it and peck.
+    if (!fc->isFlying) {
+        if (GameObject* foe = attacker()) {
+            glm::vec3 fp = foe->transform().position();
+            steer(fp, false);
+            input().setAxis(InputName::Vertical, 0.0f);
+            glm::vec3 f = b->transform().forward();
+            glm::vec2 to = glm::normalize(
+                glm::vec2(fp.x - b->transform().position().x, fp.z - b->transform().position().z) +
+                glm::vec2(1e-5f));
+            if (glm::dot(glm::normalize(glm::vec2(f.x, f.z) + glm::vec2(1e-5f)), to) > 0.95f) {
+                input().buttonTap(InputName::Fire1);
+                cooldown_ = 2;
+            }
+            activity_ = "fights back";
+            return;
+        }
+    }
 
     // The special attack: armed in flight with the button, launched by touching the
     // marked creature on the screen.

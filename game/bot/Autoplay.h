@@ -71,6 +71,8 @@ class Autoplay {
     void play();
     void chooseGoal();
     void hunt(GameObject& prey);
+    // The nearest creature that has the bird as its target, within a few metres.
+    GameObject* attacker() const;
     void tapKey(int code, const char* what);
     GameObject* nearest(const std::vector<GameObject*>& list) const;
     std::vector<GameObject*> tagged(const char* tag) const;
