@@ -579,6 +579,8 @@ void GamePlay::sellerPaid(const char* how) {
 void GamePlay::OpenToBuy() {
     show(BuyGemsPnl, true);
     shutPanals();
+    // The talk button waits behind the offer; it comes back on closing unless sold.
+    if (talon::Seller* at = seller()) show(at->TalkBtn, false);
     show(mainCam, false);
     show(EatCam, true);
     if (FlightController* fc = FlightController::ins.get()) fc->setEnabled(false);
@@ -588,6 +590,7 @@ void GamePlay::CloseBuyPnl() {
     show(BuyGemsPnl, false);
     show(gemsBoughtPnl, false);
     showPlayControls(true);
+    if (talon::Seller* at = seller(); at && !at->Sold) show(at->TalkBtn, true);
     show(mainCam, true);
     show(EatCam, false);
     if (FlightController* fc = FlightController::ins.get()) fc->setEnabled(true);

@@ -129,8 +129,10 @@ TEST_F(Offers, SellerPaidWithCoinsOrVideoCountsOneCheckpoint) {
         openWithSeller();
         setCoins(250);
         game().Seller = find("Quests/Stall");
+        find("Quests/Talk")->setActive(true);
         game().OpenToBuy();
         EXPECT_TRUE(shown("Quests/BuyGemsPnl"));
+        EXPECT_FALSE(shown("Quests/Talk"));
         EXPECT_FALSE(fc().enabled());
         int before = GamePlay::CheckPoint;
         if (withCoins) {
@@ -165,6 +167,7 @@ TEST_F(Offers, SellerWithTooFewCoinsOpensTheCoinOfferAndTheBirdIsTaggedAgainOnLe
     EXPECT_FALSE(bird().compareTag("Player"));
     game().CloseBuyPnl();
     EXPECT_TRUE(bird().compareTag("Player"));
+    EXPECT_TRUE(shown("Quests/Talk")); // not sold: the seller still offers
 }
 
 TEST_F(Offers, DoubleRewardPaysTheQuestScoreAgainAndShowsTheDoubledFigure) {
