@@ -4,8 +4,10 @@
 #pragma once
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +37,10 @@ class FeedServer {
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // A stop() before the server runs is lost, and the join would wait for ever.
-        while (!server_.is_running())
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
+        if (!server_.is_running()) throw std::runtime_error("the feed test server did not start");
     }
     ~FeedServer() {
         server_.stop();

@@ -63,15 +63,20 @@ class WebClientTest : public ::testing::Test {
                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(stallMutex_);
-            stallReleased_.wait(lock, [this] { return released_; });
+            ++stallsEntered_;
+            stallReleased_.notify_all();
+            // Bounded, so a test that fails before TearDown cannot keep the server's join waiting.
+            stallReleased_.wait_for(lock, 30s, [this] { return released_; });
             res.set_content("late", "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         serverThread_ = std::thread([this] { server_.listen_after_bind(); });
         // A stop() before the server runs is lost, and TearDown's join would wait for ever.
-        while (!server_.is_running())
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
+        ASSERT_TRUE(server_.is_running()) << "the test server did not start";
     }
 
     void TearDown() override {
@@ -104,6 +109,7 @@ class WebClientTest : public ::testing::Test {
     std::mutex stallMutex_;
     std::condition_variable stallReleased_;
     bool released_ = false;
+    int stallsEntered_ = 0;
 };
 
 } // namespace
@@ -239,6 +245,12 @@ TEST_F(WebClientTest, ShutdownAbortsTransfersWithoutRunningCallbacks) {
         WebClient client;
         WebClient::setCurrent(&client);
         request = client.getText(url("/stall"), [&](WebRequest&) { called = true; });
+        // The server holds the transfer open: shutdown must abort it, not wait for it.
+        {
+            std::unique_lock lock(stallMutex_);
+            ASSERT_TRUE(stallReleased_.wait_for(lock, 10s, [this] { return stallsEntered_ > 0; }))
+                << "the request never reached the server";
+        }
         EXPECT_EQ(WebClient::current(), &client);
     }
     EXPECT_EQ(WebClient::current(), nullptr);

@@ -139,6 +139,14 @@ TEST(Runtime, DownloadsAreTakenUpInTheFrameAfterTheirRequest) {
     int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread serving([&] { server.listen_after_bind(); });
+    // A stop() before the server runs is lost, and the join would wait for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    if (!server.is_running()) {
+        serving.detach();
+        FAIL() << "the test server did not start";
+    }
 
     {
         Runtime rt(testContent());
