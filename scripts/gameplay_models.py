@@ -147,8 +147,58 @@ def dress_prototypes(scene):
         o["children"] = [{"name": n, "components": [e]} for n, e in EFFECTS.items()] + kids
 
 
+def sound(clip, volume=1.0, loop=True, placed=None):
+    a = {"type": "AudioSource", "clip": clip, "volume": volume, "loop": loop, "playOnAwake": True}
+    if placed:
+        a.update({"spatialBlend": 1, "minDistance": placed[0], "maxDistance": placed[1]})
+    return a
+
+
+def soundscape(ground, lake):
+    """The play music and the wind everywhere; the lake heard from its shore."""
+    return [
+        {"name": "Music", "components": [sound("MusicPlay", 0.35)]},
+        {"name": "Ambience", "components": [sound("Wind", 0.25)]},
+        {"name": "LakeSound", "position": [lake[0], ground(lake[0], lake[1], 1.0), lake[1]],
+         "components": [sound("Water", 0.8, placed=(lake[2] * 0.8, lake[2] * 3))]},
+    ]
+
+
+# The bird's own sounds, where the scene has not chosen any.
+BIRD_SOUNDS = {"PlayerSpecialAttack": {"atkSound": "Strike"}, "PlayerHealth": {"hitSounds": ["Hit"]},
+               "PlayerAttack": {"attackSounds": ["WingBeat"], "impactSounds": ["Hit"], "impactOtherSounds": ["Bite"]}}
+
+
+def dress_bird_sounds(scene):
+    for o in scene["objects"]:
+        if o["name"] != "Bird":
+            continue
+        for c in o["components"]:
+            for key, value in BIRD_SOUNDS.get(c.get("type"), {}).items():
+                c.setdefault(key, value)
+
+
+def dress_menu(scene, figure="MenuBird"):
+    """The menu and tutorial scenes: their trees, rocks and bird get models, and the menu its music."""
+    def one(o):
+        if o["name"] == figure or o["name"] == "TutorialBird":
+            replace_mesh(o, model("Bird"), idle())
+        elif o["name"] == "Rock" and any(c.get("mesh") == "Sphere" for c in o["components"]):
+            replace_mesh(o, model("RockA"))
+            o["position"][1] = 0.0
+            o["scale"] = [1.3, 1.3, 1.3]
+        else:
+            dress_object(o)
+    walk(scene["objects"], one)
+    if scene["name"] == "MainMenu":
+        scene["objects"].append({"name": "Music", "components": [sound("MusicMenu", 0.35)]})
+    return scene
+
+
 def dress(scene, ground, home, lake, size):
     dress_prototypes(scene)
+    dress_bird_sounds(scene)
+    scene["objects"].extend(soundscape(ground, lake))
     walk(scene["objects"], dress_object)
     walk(scene["objects"], dress_skin)
     for o in scene["objects"]:

@@ -1,8 +1,9 @@
 // Where sound goes. The null backend (headless runs, tests) plays nothing and only
-// records what it was asked; the SDL backend mixes generated tones. Sources track
+// records what it was asked; the SDL backend mixes recordings and generated tones. Sources track
 // their playing state themselves, so every backend agrees on isPlaying.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class AudioBackend {
     virtual void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) = 0;
     virtual void stop(VoiceId voice) = 0;
     virtual void setVoiceVolume(VoiceId voice, float volume) {}
+    // Left (-1) to right (+1) for a source placed in the world; 0 is the middle.
+    virtual void setVoicePan(VoiceId voice, float pan) {}
     // Time scale 0 pauses voices; any other value resumes them.
     virtual void setPaused(bool paused) {}
     virtual void setListenerVolume(float volume) {}
@@ -39,10 +42,13 @@ class NullAudioBackend : public AudioBackend {
     };
     void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) override;
     void stop(VoiceId voice) override;
+    void setVoiceVolume(VoiceId voice, float volume) override { volumes[voice] = volume; }
+    void setVoicePan(VoiceId voice, float pan) override { pans[voice] = pan; }
     void setPaused(bool p) override { paused = p; }
     void setListenerVolume(float v) override { listenerVolume = v; }
     std::vector<Start> started;
     std::vector<VoiceId> stopped;
+    std::map<VoiceId, float> volumes, pans; // the last set for each voice
     bool paused = false;
     float listenerVolume = 1.0f;
 };

@@ -1,9 +1,15 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/JsonText.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+
+// The decoder is in Debian's libstb; only its declarations here.
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 #include "platform/core/Content.h"
 #include "platform/core/Log.h"
@@ -24,6 +30,35 @@ ClipRegistry& registry() {
 
 bool plainName(std::string_view n) {
     return Content::plainName(n);
+}
+
+// Longer recordings than this are not sounds of ours (ten minutes at 48 kHz).
+constexpr std::size_t maxFrames = 48000u * 600u;
+constexpr std::size_t maxOggBytes = 32u << 20;
+
+// content/sounds/<name>.ogg; false without a note when there is no such file.
+bool loadRecording(std::string_view name, AudioClip& out, std::string& error, bool& present) {
+    auto path = Content::folder() / "sounds" / (std::string(name) + ".ogg");
+    std::ifstream in(path, std::ios::binary);
+    present = static_cast<bool>(in);
+    if (!in) return false;
+    std::vector<std::uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    auto size = static_cast<std::streamoff>(in.tellg());
+    if (size < 0 || static_cast<std::uint64_t>(size) > maxOggBytes) {
+        error = path.string() + ": too large for a sound";
+        return false;
+    }
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    AudioClip c = AudioClip::fromOgg(bytes, std::string(name), error);
+    if (!c) {
+        error = path.string() + ": " + error;
+        return false;
+    }
+    out = std::move(c);
+    return true;
 }
 
 // content/sounds/<name>.json
@@ -64,6 +99,46 @@ bool loadDescriptor(std::string_view name, AudioClip& out, std::string& error) {
 
 } // namespace
 
+AudioClip AudioClip::fromOgg(std::span<const std::uint8_t> bytes, std::string name, std::string& error) {
+    if (bytes.empty() || bytes.size() > maxOggBytes) {
+        error = "not an Ogg Vorbis file of a usable size";
+        return {};
+    }
+    int failure = 0;
+    stb_vorbis* v = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &failure, nullptr);
+    if (!v) {
+        error = "not an Ogg Vorbis file (decoder error " + std::to_string(failure) + ")";
+        return {};
+    }
+    stb_vorbis_info info = stb_vorbis_get_info(v);
+    auto pcm = std::make_shared<std::vector<float>>();
+    std::vector<float> block(4096 * static_cast<std::size_t>(std::max(info.channels, 1)));
+    bool ok = info.channels > 0 && info.sample_rate > 0;
+    while (ok) {
+        int frames = stb_vorbis_get_samples_float_interleaved(v, info.channels, block.data(),
+                                                              static_cast<int>(block.size()));
+        if (frames <= 0) break;
+        for (int f = 0; f < frames; ++f) {
+            float sum = 0.0f;
+            for (int ch = 0; ch < info.channels; ++ch)
+                sum += block[static_cast<std::size_t>(f * info.channels + ch)];
+            pcm->push_back(sum / static_cast<float>(info.channels));
+        }
+        ok = pcm->size() <= maxFrames;
+    }
+    stb_vorbis_close(v);
+    if (!ok || pcm->empty()) {
+        error = pcm->empty() ? "no sound in the file" : "the recording is too long";
+        return {};
+    }
+    AudioClip c;
+    c.name = std::move(name);
+    c.sampleRate = static_cast<int>(info.sample_rate);
+    c.length = static_cast<float>(pcm->size()) / static_cast<float>(c.sampleRate);
+    c.samples = std::move(pcm);
+    return c;
+}
+
 AudioClip AudioClip::tone(std::string name, float length, float frequency, Waveform waveform) {
     AudioClip c;
     c.name = std::move(name);
@@ -95,7 +170,9 @@ bool lookup(std::string_view name, AudioClip& out, std::string& error) {
         error = "sound name '" + std::string(name) + "' is not a plain name";
         return false;
     }
-    if (!loadDescriptor(name, out, error)) return false;
+    bool recorded = false;
+    if (!loadRecording(name, out, error, recorded) && (recorded || !loadDescriptor(name, out, error)))
+        return false;
     std::lock_guard lock(registry().mutex);
     registry().clips[out.name] = out;
     return true;

@@ -1,10 +1,15 @@
 // A sound by name and length. Clips come from a registry: added in code (generated
-// tones, tests) or described by content/sounds/<name>.json:
+// tones, tests), recorded in content/sounds/<name>.ogg (Ogg Vorbis, mixed down to
+// mono), or described by content/sounds/<name>.json:
 //   {"length": 0.8, "frequency": 440, "waveform": "sine", "volume": 0.5}
 // Waveforms: "sine", "square", "noise". Scene files name clips by their name.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Reflection.h"
 
@@ -18,6 +23,9 @@ struct AudioClip {
     float frequency = 440.0f;
     Waveform waveform = Waveform::Sine;
     float volume = 1.0f;
+    // A recording: mono samples at sampleRate; empty for a generated tone.
+    std::shared_ptr<const std::vector<float>> samples;
+    int sampleRate = 0;
 
     bool valid() const { return !name.empty(); }
     explicit operator bool() const { return valid(); }
@@ -31,6 +39,8 @@ struct AudioClip {
     static AudioClip tone(std::string name, float length, float frequency = 440.0f,
                           Waveform waveform = Waveform::Sine);
     static void clearRegistry();
+    // Decodes an Ogg Vorbis file in memory; an empty clip and a reason when it is not one.
+    static AudioClip fromOgg(std::span<const std::uint8_t> bytes, std::string name, std::string& error);
 };
 
 template <> struct EnumNames<Waveform> { static constexpr std::array names{"sine", "square", "noise"}; };

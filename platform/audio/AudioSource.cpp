@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
 
 namespace talon {
@@ -34,7 +35,9 @@ void AudioSource::Play() {
     length_ = clip.length;
     loopPlaying_ = loop;
     playing_ = true;
-    AudioBackend::current().start(voice_, clip, mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f), loop);
+    baseVolume_ = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    AudioBackend::current().start(voice_, clip, baseVolume_ * placed_.gain, loop);
+    if (placed_.pan != 0.0f) AudioBackend::current().setVoicePan(voice_, placed_.pan);
 }
 
 void AudioSource::Stop() {
@@ -46,9 +49,39 @@ void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
     if (!oneShot || !isActiveAndEnabled()) return;
     std::erase_if(oneShots_, [t = now()](const OneShot& s) { return t >= s.ends; });
     VoiceId v = nextVoice();
-    oneShots_.push_back({v, now() + oneShot.length});
-    AudioBackend::current().start(v, oneShot, mute ? 0.0f : std::clamp(volume * volumeScale, 0.0f, 1.0f),
-                                  false);
+    float base = mute ? 0.0f : std::clamp(volume * volumeScale, 0.0f, 1.0f);
+    oneShots_.push_back({v, now() + oneShot.length, base});
+    AudioBackend::current().start(v, oneShot, base * placed_.gain, false);
+    if (placed_.pan != 0.0f) AudioBackend::current().setVoicePan(v, placed_.pan);
+}
+
+AudioSource::Placement AudioSource::placementFor(glm::vec3 listener, glm::vec3 listenerRight) const {
+    float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+    if (blend <= 0.0f) return {};
+    glm::vec3 to = transform().position() - listener;
+    float d = glm::length(to);
+    float near = std::max(minDistance, 1e-3f), far = std::max(maxDistance, near + 1e-3f);
+    // Inverse distance beyond the near range, faded to silence over the last fifth.
+    float g = d <= near ? 1.0f : near / d;
+    float edge = std::clamp((far - d) / (0.2f * (far - near)), 0.0f, 1.0f);
+    g *= edge;
+    float pan = d > 1e-4f ? glm::dot(to / d, listenerRight) : 0.0f;
+    return {1.0f - blend + blend * g, blend * std::clamp(pan, -1.0f, 1.0f)};
+}
+
+void AudioSource::place(glm::vec3 listener, glm::vec3 listenerRight) {
+    Placement p = placementFor(listener, listenerRight);
+    if (p.gain == placed_.gain && p.pan == placed_.pan) return;
+    placed_ = p;
+    AudioBackend& b = AudioBackend::current();
+    if (voice_) {
+        b.setVoiceVolume(voice_, baseVolume_ * p.gain);
+        b.setVoicePan(voice_, p.pan);
+    }
+    for (const OneShot& s : oneShots_) {
+        b.setVoiceVolume(s.voice, s.volume * p.gain);
+        b.setVoicePan(s.voice, p.pan);
+    }
 }
 
 bool AudioSource::isPlaying() const {
@@ -81,6 +114,18 @@ void AudioSystem::endFrame() {
     float v = std::clamp(AudioListener::volume, 0.0f, 1.0f);
     if (v != volume_) AudioBackend::current().setListenerVolume(v);
     volume_ = v;
+    if (!e) return;
+    // The first live listener hears the world; without one, placed sources play as they are.
+    AudioListener* listener = nullptr;
+    for (AudioListener* l : e->findObjectsOfType<AudioListener>())
+        if (l->isActiveAndEnabled()) {
+            listener = l;
+            break;
+        }
+    if (!listener) return;
+    glm::vec3 at = listener->transform().position(), right = listener->transform().right();
+    for (AudioSource* s : e->findObjectsOfType<AudioSource>())
+        if (s->spatialBlend > 0.0f && s->isActiveAndEnabled()) s->place(at, right);
 }
 
 void AudioSource::onEnable() {
@@ -104,6 +149,9 @@ TALON_REGISTER(AudioSource) {
     TALON_FIELD(loop);
     TALON_FIELD(playOnAwake);
     TALON_FIELD(mute);
+    TALON_FIELD(spatialBlend);
+    TALON_FIELD(minDistance);
+    TALON_FIELD(maxDistance);
     r.property<bool>(
         "isPlaying", [](const AudioSource& s) { return s.isPlaying(); }, nullptr);
     TALON_METHOD(Play);

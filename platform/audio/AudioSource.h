@@ -2,9 +2,13 @@
 // when its length has passed (unless it loops); PlayOneShot plays a clip once on top,
 // not affecting the main clip. Lengths count scaled game time: a pause with time
 // scale 0 holds every sound, so isPlaying stays true until the length of unpaused
-// time has passed.
+// time has passed. A source placed in the world (spatialBlend above 0) is heard from
+// the listener's object: quieter with distance (full within minDistance, silent at
+// maxDistance) and to the side it is on.
 #pragma once
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioClip.h"
@@ -21,6 +25,9 @@ class AudioSource : public Behaviour {
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
+    float spatialBlend = 0.0f; // 0: the same everywhere (music, interface); 1: placed in the world
+    float minDistance = 1.0f;
+    float maxDistance = 500.0f;
 
     void Play();
     void Stop();
@@ -31,6 +38,14 @@ class AudioSource : public Behaviour {
     int oneShotCount() const;
     // Seconds the main clip has played (scaled time).
     float time() const;
+
+    // Gain and pan for a listener at a place facing along its right vector.
+    struct Placement {
+        float gain = 1.0f, pan = 0.0f;
+    };
+    Placement placementFor(glm::vec3 listener, glm::vec3 listenerRight) const;
+    // Tells the backend this frame's volume and pan of every voice.
+    void place(glm::vec3 listener, glm::vec3 listenerRight);
 
     void awake() override;
     void onEnable() override;
@@ -48,7 +63,10 @@ class AudioSource : public Behaviour {
     struct OneShot {
         VoiceId voice;
         double ends;
+        float volume;
     };
+    float baseVolume_ = 0.0f;
+    Placement placed_;
     mutable std::vector<OneShot> oneShots_;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/audio/sdl/SdlAudioBackend.h"
@@ -65,6 +66,30 @@ TEST(SdlAudioBackendTest, LoopsStopsAndFollowsTheListener) {
         m.backend.start(v, AudioClip{"buzz", 1.0f, 300.0f, Waveform::Square, 1.0f}, 1.0f, false);
     std::vector<float> loud = m.run(800);
     EXPECT_EQ(peak(loud, 100, 800), 1.0f);
+}
+
+TEST(SdlAudioBackendTest, RecordingsPlayAtTheirOwnRateAndPanBetweenTheChannels) {
+    Mixer m;
+    // A recording at half the mixer's rate: a ramp of 400 samples lasts 800 here.
+    auto ramp = std::make_shared<std::vector<float>>();
+    for (int i = 0; i < 400; ++i)
+        ramp->push_back(0.5f);
+    AudioClip clip{"ramp", 0.1f};
+    clip.samples = ramp;
+    clip.sampleRate = 4000;
+    m.backend.start(3, clip, 1.0f, false);
+    m.backend.setVoicePan(3, 1.0f); // hard right
+    std::vector<float> left(1000), right(1000);
+    m.backend.mixStereo(left.data(), right.data(), 1000);
+    EXPECT_EQ(peak(left, 0, 1000), 0.0f);
+    EXPECT_NEAR(peak(right, 100, 700), 0.5f, 1e-4f);
+    EXPECT_LT(peak(right, 800, 1000), 1e-6f) << "over after 800 samples";
+    // Half right: the left side at half level, the right at full.
+    m.backend.start(4, clip, 1.0f, true);
+    m.backend.setVoicePan(4, 0.5f);
+    m.backend.mixStereo(left.data(), right.data(), 1000);
+    EXPECT_NEAR(peak(left, 100, 1000), 0.25f, 1e-4f);
+    EXPECT_NEAR(peak(right, 100, 1000), 0.5f, 1e-4f);
 }
 
 } // namespace

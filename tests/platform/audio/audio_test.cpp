@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioClip.h"
@@ -147,6 +148,64 @@ TEST_F(AudioTest, ListenerVolumeIsOneGlobalValueReachableByName) {
     EXPECT_EQ(v->get(WriteContext{}), 1.0);
     engine.runFrame(dt);
     EXPECT_EQ(backend->listenerVolume, 1.0f);
+}
+
+TEST_F(AudioTest, GeneratedRecordingsDecodeFromContentAndBrokenOnesAreRefused) {
+    AudioClip coin = AudioClip::find("Coin"); // content/sounds/Coin.ogg
+    ASSERT_TRUE(coin);
+    ASSERT_TRUE(coin.samples);
+    EXPECT_EQ(coin.sampleRate, 22050);
+    EXPECT_NEAR(coin.length, static_cast<float>(coin.samples->size()) / 22050.0f, 1e-6f);
+    EXPECT_GT(coin.length, 0.3f);
+    float loudest = 0.0f;
+    for (float v : *coin.samples)
+        loudest = std::max(loudest, std::abs(v));
+    EXPECT_GT(loudest, 0.5f);
+    EXPECT_LE(loudest, 1.01f);
+    std::ifstream in(std::string(TALON_CONTENT_DIR) + "/sounds/Coin.ogg", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint8_t> corrupt = bytes;
+    for (std::size_t i = 0; i < 64 && i < corrupt.size(); ++i)
+        corrupt[i] ^= 0x5a;
+    for (const auto& broken : {std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 30), corrupt,
+                               std::vector<std::uint8_t>{}}) {
+        std::string error;
+        EXPECT_FALSE(AudioClip::fromOgg(broken, "x", error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(AudioTest, PlacedSourcesFadeWithDistanceAndPanToTheirSide) {
+    // The listener at the origin facing +Z: +X is its right.
+    engine.createObject("ears").addComponent<AudioListener>();
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        float blend, gain, pan;
+    };
+    const Case cases[] = {
+        {"near, ahead", {0, 0, 0.5f}, 1, 1.0f, 0.0f},   {"10 m right", {10, 0, 0}, 1, 0.1f, 1.0f},
+        {"5 m left", {-5, 0, 0}, 1, 0.2f, -1.0f},       {"beyond the far range", {0, 0, 150}, 1, 0.0f, 0.0f},
+        {"half placed", {10, 0, 0}, 0.5f, 0.55f, 0.5f}, {"not placed", {10, 0, 0}, 0, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = makeSource();
+        s.transform().setPosition(c.at);
+        s.spatialBlend = c.blend;
+        s.minDistance = 1;
+        s.maxDistance = 100;
+        s.volume = 0.8f;
+        s.clip = AudioClip::tone("hum", 5.0f);
+        s.loop = true;
+        s.Play();
+        frames(1);
+        VoiceId v = backend->started.back().voice;
+        float volume = backend->volumes.count(v) ? backend->volumes[v] : backend->started.back().volume;
+        EXPECT_NEAR(volume, 0.8f * c.gain, 1e-5f);
+        EXPECT_NEAR(backend->pans.count(v) ? backend->pans[v] : 0.0f, c.pan, 1e-5f);
+        s.gameObject().setActive(false);
+    }
 }
 
 } // namespace
