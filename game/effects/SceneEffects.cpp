@@ -18,7 +18,8 @@ void GroundRotate::start() {
 }
 
 void GroundRotate::update() {
-    if (localTransform) localTransform->rotate(glm::vec3(0.0f, 1.0f, 0.0f), 5.0f * Time::deltaTime(), Space::World);
+    if (localTransform)
+        localTransform->rotate(glm::vec3(0.0f, 1.0f, 0.0f), 5.0f * Time::deltaTime(), Space::World);
 }
 
 void SOmobileFX_Abstract::awake() {
@@ -44,10 +45,12 @@ void ParticleDemoController::show(int hide) {
     const int n = static_cast<int>(_ParticleEffects.size());
     if (GameObject* fx = _ParticleEffects[static_cast<std::size_t>(ParticleToEnable)].get()) {
         fx->setActive(true);
-        if (CurrentParticleEffectName) CurrentParticleEffectName->text = "Current Particle Effect: " + fx->name();
+        if (CurrentParticleEffectName)
+            CurrentParticleEffectName->text = "Current Particle Effect: " + fx->name();
     }
     if (hide >= 0 && hide < n)
-        if (GameObject* other = _ParticleEffects[static_cast<std::size_t>(hide)].get()) other->setActive(false);
+        if (GameObject* other = _ParticleEffects[static_cast<std::size_t>(hide)].get())
+            other->setActive(false);
 }
 
 void ParticleDemoController::update() {

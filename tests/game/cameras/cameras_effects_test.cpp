@@ -35,7 +35,8 @@ struct Scenes : ::testing::Test {
     void SetUp() override { Log::capture().clear(); }
     void TearDown() override { Time::setTimeScale(1.0f); }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.runFrame(dt);
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(dt);
     }
     void seconds(double s) { frames(static_cast<int>(std::lround(s / dt))); }
     ScriptedInputSource& script() { return engine.system<InputSystem>().scripted(); }
@@ -295,7 +296,8 @@ TEST_F(Scenes, ParticleDemoStepsThroughItsEffectsAndStaysAtTheEnds) {
     };
     auto shown = [&] {
         std::string s;
-        for (GameObject* f : fx) s += f->activeSelf() ? '1' : '0';
+        for (GameObject* f : fx)
+            s += f->activeSelf() ? '1' : '0';
         return s;
     };
     struct Step {
