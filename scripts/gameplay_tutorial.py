@@ -105,13 +105,13 @@ def practice_controls():
         bar("EatStatusBar", 52, 16, [0.9, 0.6, 0.2, 1]),
         bar("DrinkStatusBar", 74, 16, [0.2, 0.6, 0.9, 1]),
     ])
-    quest = panel("QuestPanel", rect((0, 0), (0, 0), (170, 160), (320, 110)), [
+    quest = panel("QuestPanel", rect((0, 0), (0, 0), (170, 175), (320, 150)), [
         label("Practice: learn the controls, then start your first quest.", 20, "QuestPnlInfo",
               align="UpperLeft", r=rect((0, 0), (1, 1), (0, 0), (-24, -24))),
     ], active=True)
-    minimap = obj("MiniMap", [rect((1, 0), (1, 0), (-120, 190), (200, 200)), {"type": "Canvas", "sortingOrder": 1},
+    minimap = obj("MiniMap", [rect((1, 0), (1, 0), (-100, 170), (180, 180)), {"type": "Canvas", "sortingOrder": 1},
                               {"type": "Image", "color": [0.1, 0.2, 0.15, 0.7]}, {"type": "Minimap", "radius": 60}])
-    attack = obj("AttackBtn", [rect((1, 1), (1, 1), (-220, -90), (110, 110)),
+    attack = obj("AttackBtn", [rect((1, 1), (1, 1), (-55, -155), (90, 90)),
                                {"type": "Image", "color": [0.75, 0.2, 0.15, 0.95]}, {"type": "Button"}],
                  [label("Strike", 20)])
     game_btns = obj("GameBtns", [full()], [

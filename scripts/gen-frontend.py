@@ -74,8 +74,29 @@ BIRDS = [  # (name in the chooser, badge colour, body colour)
 ]
 
 
+GOAL = (1.0, 0.78, 0.2, 1)
+
+
+def goal_arrow(k):
+    """An arrow for the screen's edge pointing k * 45 degrees clockwise from the right."""
+    a = math.radians(45 * k)
+    c, s = math.cos(a), math.sin(a)
+    turn = lambda x, y: (32 + x * c - y * s, 32 + x * s + y * c)
+    shape = sd_polygon([turn(26, 0), turn(-18, 20), turn(-8, 0), turn(-18, -20)])
+    return draw((64, 64), [(shape, GOAL, 0), (shape, INK, 2.5)])
+
+
+def goal_pin():
+    """A marker over the goal: a ring with a point towards the ground."""
+    shape = union(sd_circle(32, 24, 18), sd_polygon([(18, 34), (46, 34), (32, 60)]))
+    return draw((64, 64), [(shape, GOAL, 0), (shape, INK, 2.5), (sd_circle(32, 24, 7), INK, 0)])
+
+
 def sprites():
     out = {"ui/HandDown": hand_sprite(False), "ui/HandUp": hand_sprite(True), "ui/SoundOn": speaker(False), "ui/SoundOff": speaker(True)}
+    out["ui/GoalPin"] = goal_pin()
+    for k in range(8):
+        out["ui/GoalArrow%d" % k] = goal_arrow(k)
     for k, (_, badge, body) in enumerate(BIRDS):
         out["ui/Bird%d" % k] = bird_sprite(badge, body)
     return out

@@ -18,6 +18,7 @@ import gameplay_creatures
 import gameplay_flight
 import gameplay_models
 import gameplay_notice
+import gameplay_hud
 import gameplay_offers
 import gameplay_tutorial
 import gameplay_world
@@ -347,6 +348,16 @@ def centre(w, h, y=0):
     return rect((0.5, 0.5), (0.5, 0.5), (0, y), (w, h))
 
 
+# The touch controls (stick, climb, descend, jump, attacks) hide while one of these
+# panels shows. The action buttons take the row above the bottom-right controls, the
+# special attack the corner above jump.
+HIDE_CONTROLS = [{"type": "HideTouchControls"}]
+
+
+def action_slot(k):
+    return rect((1, 1), (1, 1), (-65 - 120 * k, -240), (110, 60))
+
+
 def canvas():
     game_btns = obj("GameBtns", [full()], [
         button("PauseBtn", "II", rect((1, 0), (1, 0), (-40, 40), (56, 56))),
@@ -354,27 +365,27 @@ def canvas():
                [listener("Canvas/NestPanel", "PanelSwitch", "Show")]),
     ], active=False)
     action_btns = obj("ActionBtns", [full()], [
-        button("Eat", "Eat", rect((1, 1), (1, 1), (-90, -200), (120, 60)), active=False),
-        button("Drink", "Drink", rect((1, 1), (1, 1), (-90, -200), (120, 60)), active=False),
-        button("Pick", "Pick", rect((1, 1), (1, 1), (-90, -270), (120, 60)), active=False),
-        obj("Drop", [rect((1, 1), (1, 1), (-90, -340), (120, 60)), {"type": "Image", "color": [0.5, 0.3, 0.1, 0.95]},
+        button("Eat", "Eat", action_slot(0), active=False),
+        button("Drink", "Drink", action_slot(1), active=False),
+        button("Pick", "Pick", action_slot(2), active=False),
+        obj("Drop", [action_slot(3), {"type": "Image", "color": [0.5, 0.3, 0.1, 0.95]},
                      {"type": "Button"}, {"type": "Animator", "enabled": False}],
             [label("Drop"), label("Drop it here!", 18, "Hint", r=rect((0.5, 0), (0.5, 0), (0, -24), (200, 30)))],
             active=False),
     ])
     action_btns["children"][3]["children"][1]["active"] = False
 
-    instruction = panel("InstructionPanel", centre(760, 440), [
+    instruction = panel("InstructionPanel", centre(760, 440), extra=HIDE_CONTROLS, children=[
         label("Quest", 34, "Title", r=rect((0, 0), (1, 0), (0, 50), (0, 60))),
         label("", 24, "Description", term="Level 0 Ins", r=rect((0, 0), (1, 1), (0, -10), (-80, -200))),
         button("ConfirmButton", "Start", rect((0.5, 1), (0.5, 1), (0, -60), (220, 64)), [qm_call("StartGame")]),
     ])
-    success = panel("SuccessPanel", centre(700, 400), [
+    success = panel("SuccessPanel", centre(700, 400), extra=HIDE_CONTROLS, children=[
         label("Quest complete!", 36, "Title", r=rect((0, 0), (1, 0), (0, 60), (0, 60))),
         label("Coins earned", 22, "ScoreCaption", r=rect((0, 0.5), (1, 0.5), (0, -40), (0, 40))),
         button("NextButton", "Next quest", rect((0.5, 1), (0.5, 1), (0, -60), (240, 64)), [qm_call("NextQuest")]),
     ])
-    end = panel("QuestEndPanel", centre(760, 440), [
+    end = panel("QuestEndPanel", centre(760, 440), extra=HIDE_CONTROLS, children=[
         label("You rule the valley!", 36, "Title", r=rect((0, 0), (1, 0), (0, 60), (0, 60))),
         label("Every quest is done. Your family is safe.", 22, "Message", r=rect((0, 0.5), (1, 0.5), (0, -60), (0, 40))),
         button("PlayAgainButton", "Play again", rect((0.5, 1), (0.5, 1), (-140, -60), (240, 64)), [qm_call("RetryQuest")]),
@@ -384,7 +395,7 @@ def canvas():
         success, end,
         label("", 40, "ScoreOnSuccess", r=centre(400, 60, 20), color=(1, 0.85, 0.3, 1)),
     ])
-    failure = panel("FailurePanel", centre(700, 400), [
+    failure = panel("FailurePanel", centre(700, 400), extra=HIDE_CONTROLS, children=[
         label("Quest failed", 36, "Title", r=rect((0, 0), (1, 0), (0, 60), (0, 60))),
         button("RetryButton", "Retry", rect((0.5, 1), (0.5, 1), (-140, -60), (240, 64)), [qm_call("RetryQuest")]),
         button("HomeButton", "Home", rect((0.5, 1), (0.5, 1), (140, -60), (240, 64)), [qm_call("GotoHome")]),
@@ -394,18 +405,18 @@ def canvas():
         label("Revive for 500 coins or watch a video.", 22, "Message", r=rect((0, 0.5), (1, 0.5), (0, -40), (0, 40))),
         button("ReviveCoinsButton", "500 coins", rect((0.5, 1), (0.5, 1), (-140, -60), (240, 64))),
         button("ReviveVideoButton", "Watch video", rect((0.5, 1), (0.5, 1), (140, -60), (240, 64))),
-    ], extra=[{"type": "PanelSwitch"}])
+    ], extra=[{"type": "PanelSwitch"}] + HIDE_CONTROLS)
     coin_shop = panel("CoinShopPanel", centre(700, 400), [
         label("Not enough coins", 34, "Title", r=rect((0, 0), (1, 0), (0, 60), (0, 60))),
         label("Earn coins by hunting, or watch a video.", 22, "Message", r=rect((0, 0.5), (1, 0.5), (0, -40), (0, 40))),
         button("CloseButton", "Close", rect((0.5, 1), (0.5, 1), (0, -60), (240, 64)),
                [listener("Canvas/CoinShopPanel", "PanelSwitch", "Hide")]),
-    ], extra=[{"type": "PanelSwitch"}])
-    pause = panel("PausePanel", centre(600, 360), [
+    ], extra=[{"type": "PanelSwitch"}] + HIDE_CONTROLS)
+    pause = panel("PausePanel", centre(600, 360), extra=HIDE_CONTROLS, children=[
         label("Paused", 36, "Title", r=rect((0, 0), (1, 0), (0, 60), (0, 60))),
         button("ResumeButton", "Resume", rect((0.5, 1), (0.5, 1), (0, -60), (240, 64))),
     ])
-    quest_tray = panel("QuestPanel", rect((0, 0), (0, 0), (170, 120), (320, 150)), [
+    quest_tray = panel("QuestPanel", rect((0, 0), (0, 0), (170, 175), (320, 150)), [
         label("", 20, "QuestPnlInfo", align="UpperLeft", r=rect((0, 0), (1, 1), (0, 0), (-24, -24))),
         button("OpenCloseButton", ">", rect((1, 0.5), (1, 0.5), (24, 0), (40, 60))),
     ], active=True)
@@ -414,7 +425,7 @@ def canvas():
         obj("Items", [centre(600, 120), {"type": "ToggleGroup"}]),
         button("CloseButton", "Done", rect((0.5, 1), (0.5, 1), (0, -50), (200, 56)),
                [listener("Canvas/NestPanel", "PanelSwitch", "Hide")]),
-    ], extra=[{"type": "PanelSwitch"},
+    ], extra=HIDE_CONTROLS + [{"type": "PanelSwitch"},
               {"type": "NestChooser", "itemGroup": "nests", "items": ["Twig nest", "Stone nest", "Reed nest"],
                "itemTemplate": {"object": "Prototypes/NestItem"}, "group": "Canvas/NestPanel/Items"}])
     hud = obj("Hud", [full()], [
@@ -424,13 +435,13 @@ def canvas():
                           {"type": "Image", "color": [0.8, 0.15, 0.15, 1]}]),
         obj("EatStatusBar", [rect((0, 0), (0, 0), (170, 52), (300, 16)), {"type": "Image", "color": [0.9, 0.6, 0.2, 1]}]),
         obj("DrinkStatusBar", [rect((0, 0), (0, 0), (170, 74), (300, 16)), {"type": "Image", "color": [0.2, 0.6, 0.9, 1]}]),
-        obj("ActionBar", [rect((0.5, 1), (0.5, 1), (0, -140), (400, 24)), {"type": "Image", "color": [0.95, 0.9, 0.4, 1]}],
+        obj("ActionBar", [rect((0.5, 1), (0.5, 1), (0, -290), (280, 24)), {"type": "Image", "color": [0.95, 0.9, 0.4, 1]}],
             active=False),
     ])
-    attack = obj("AttackBtn", [rect((1, 1), (1, 1), (-220, -90), (110, 110)),
+    attack = obj("AttackBtn", [rect((1, 1), (1, 1), (-55, -155), (90, 90)),
                                {"type": "Image", "color": [0.75, 0.2, 0.15, 0.95]}, {"type": "Button"}],
                  [label("Strike", 20)], active=False)
-    minimap = obj("MiniMap", [rect((1, 0), (1, 0), (-120, 190), (200, 200)), {"type": "Canvas", "sortingOrder": 1},
+    minimap = obj("MiniMap", [rect((1, 0), (1, 0), (-100, 170), (180, 180)), {"type": "Canvas", "sortingOrder": 1},
                               {"type": "Image", "color": [0.1, 0.2, 0.15, 0.7]}, {"type": "Minimap", "radius": 150}])
     return obj("Canvas", [{"type": "Canvas"}, full()], [
         hud, quest_tray, game_btns, action_btns, attack, minimap, instruction, results, failure, revive, coin_shop,
@@ -525,7 +536,7 @@ def main():
     args = ap.parse_args()
     assert len(QUESTS) == 30
     outputs = {
-        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_notice.add(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE))),
+        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_hud.add(gameplay_notice.add(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE)))),
                                                           separators=(",", ":")) + "\n",
         ROOT / "content/localisation/en.json": json.dumps(texts(), indent=2, ensure_ascii=False) + "\n",
     }

@@ -171,6 +171,8 @@ void QuestManager::StartGame() {
         }
     }
 
+    // The tray keeps the quest's text once the instruction screen goes.
+    if (QuestPnlInfo && InstructionalDiscription) QuestPnlInfo->text = InstructionalDiscription->text;
     show(InstructionPanel, false);
     if (validQuest(currentQuest)) show(Quest[currentQuest], true);
     setMap(true);

@@ -42,20 +42,19 @@ constexpr InputMap::PointerAxis pointerAxisTable[] = {
     {InputName::MouseY, 1, 0.1f},
 };
 
-// Landscape layout: joystick bottom left, look pad over the middle, action buttons
-// bottom right, the eat / pick / drop / drink buttons in a column on the right.
+// Landscape layout, in pixels from the screen's corners so that it holds at any size
+// and shape: the stick bottom left with climb and descend beside it, jump and the two
+// attacks along the bottom right. The game's own buttons (eat, drink, pick, drop, the
+// special attack, pause, the minimap) sit above them in the play scene and press their
+// keys themselves. The look pad takes the free area right of the middle.
 constexpr InputMap::Control controlTable[] = {
-    {"Joystick", K::Joystick, {0.00f, 0.55f}, {0.30f, 1.00f}, {}, KeyCode::None},
-    {"JumpButton", K::Button, {0.88f, 0.80f}, {1.00f, 1.00f}, InputName::Jump, KeyCode::None},
-    {"AttackButton", K::Button, {0.76f, 0.80f}, {0.88f, 1.00f}, InputName::Fire1, KeyCode::None},
-    {"Attack2Button", K::Button, {0.64f, 0.80f}, {0.76f, 1.00f}, InputName::Fire2, KeyCode::None},
-    {"EatButton", K::Key, {0.90f, 0.20f}, {1.00f, 0.35f}, {}, KeyCode::E},
-    {"PickButton", K::Key, {0.90f, 0.35f}, {1.00f, 0.50f}, {}, KeyCode::P},
-    {"DropButton", K::Key, {0.90f, 0.50f}, {1.00f, 0.65f}, {}, KeyCode::F},
-    {"DrinkButton", K::Key, {0.90f, 0.65f}, {1.00f, 0.80f}, {}, KeyCode::D},
-    {"ClimbButton", K::Key, {0.80f, 0.20f}, {0.90f, 0.40f}, {}, KeyCode::U},
-    {"DescendButton", K::Key, {0.80f, 0.40f}, {0.90f, 0.60f}, {}, KeyCode::N},
-    {"LookPad", K::LookPad, {0.30f, 0.15f}, {0.80f, 0.80f}, {}, KeyCode::None},
+    {"Joystick", K::Joystick, {0, 1}, {0, 1}, {0, -250}, {300, 0}, {}, KeyCode::None},
+    {"JumpButton", K::Button, {1, 1}, {1, 1}, {-100, -100}, {-10, -10}, InputName::Jump, KeyCode::None},
+    {"AttackButton", K::Button, {1, 1}, {1, 1}, {-195, -100}, {-105, -10}, InputName::Fire1, KeyCode::None},
+    {"Attack2Button", K::Button, {1, 1}, {1, 1}, {-290, -100}, {-200, -10}, InputName::Fire2, KeyCode::None},
+    {"ClimbButton", K::Key, {0, 1}, {0, 1}, {310, -200}, {400, -110}, {}, KeyCode::U},
+    {"DescendButton", K::Key, {0, 1}, {0, 1}, {310, -100}, {400, -10}, {}, KeyCode::N},
+    {"LookPad", K::LookPad, {0.4f, 0}, {1, 1}, {0, 80}, {0, -280}, {}, KeyCode::None},
 };
 
 } // namespace
@@ -88,9 +87,10 @@ int InputMap::codeOfHostKey(std::string_view hostName) {
 
 const InputMap::Control* InputMap::controlAt(glm::vec2 pixel, glm::vec2 screenSize) {
     if (screenSize.x <= 0 || screenSize.y <= 0) return nullptr;
-    glm::vec2 f = pixel / screenSize;
-    for (const auto& c : controlTable)
-        if (f.x >= c.min.x && f.x < c.max.x && f.y >= c.min.y && f.y < c.max.y) return &c;
+    for (const auto& c : controlTable) {
+        glm::vec2 lo = c.low(screenSize), hi = c.high(screenSize);
+        if (pixel.x >= lo.x && pixel.x < hi.x && pixel.y >= lo.y && pixel.y < hi.y) return &c;
+    }
     return nullptr;
 }
 

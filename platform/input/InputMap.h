@@ -73,21 +73,26 @@ struct InputMap {
         float scale;
     };
 
-    // On-screen controls for touch screens. The area is a rectangle of the screen in
-    // fractions (0..1) from the top left.
+    // On-screen controls for touch screens. The area is anchored like a UI rectangle:
+    // each corner is a point of the screen in fractions (0..1) from the top left plus
+    // an offset in pixels.
     enum class ControlKind {
         Joystick, // drives Horizontal and Vertical by the offset from where the touch began
         Button,   // holds a named button while touched
-        Key,      // holds a key code while touched (eat, pick, drop, drink)
+        Key,      // holds a key code while touched (climb, descend)
         LookPad,  // drags move Mouse X / Mouse Y
     };
     struct Control {
         std::string_view name; // the on-screen control's own name
         ControlKind kind;
-        glm::vec2 min; // area, fractions of the screen from the top left
+        glm::vec2 min; // anchors, fractions of the screen from the top left
         glm::vec2 max;
+        glm::vec2 offsetMin; // pixels added to the anchors
+        glm::vec2 offsetMax;
         std::string_view button; // for Button
         int code;                // for Key
+        glm::vec2 low(glm::vec2 screen) const { return min * screen + offsetMin; }
+        glm::vec2 high(glm::vec2 screen) const { return max * screen + offsetMax; }
     };
 
     static std::span<const HostKey> hostKeys();

@@ -440,7 +440,7 @@ void UiRenderer::drawTouchControls(ImDrawList& list, const InputSystem& input, g
     const ImU32 idle = colour({1.0f, 1.0f, 1.0f, 0.22f}), lit = colour({1.0f, 0.85f, 0.4f, 0.55f});
     const ImU32 edge = colour({1.0f, 1.0f, 1.0f, 0.45f}), label = colour({1.0f, 1.0f, 1.0f, 0.8f});
     for (const InputMap::Control& c : InputMap::controls()) {
-        glm::vec2 lo = c.min * screen, hi = c.max * screen, mid = 0.5f * (lo + hi);
+        glm::vec2 lo = c.low(screen), hi = c.high(screen), mid = 0.5f * (lo + hi);
         glm::vec2 size = hi - lo;
         std::string name(c.name);
         if (name.size() > 6 && name.ends_with("Button")) name.resize(name.size() - 6);

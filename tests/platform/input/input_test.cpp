@@ -48,6 +48,14 @@ class InputProbe : public Behaviour {
 };
 TALON_REGISTER(InputProbe) {}
 
+// The middle of a named on-screen control on a 1280x720 screen.
+glm::vec2 controlCentre(std::string_view name) {
+    for (const auto& c : InputMap::controls())
+        if (c.name == name) return 0.5f * (c.low({1280, 720}) + c.high({1280, 720}));
+    ADD_FAILURE() << "no control " << name;
+    return {};
+}
+
 class InputTest : public ::testing::Test {
   protected:
     Engine engine;
@@ -206,18 +214,17 @@ TEST_F(InputTest, TouchesLastOneFrameWithTheirPhaseAndPixel) {
 TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
     input.setTouchControls(true);
     Screen::setSize(1280, 720);
-    // The drink button taps once: one press of D, released the frame after.
-    const auto* drink = InputMap::controlAt({0.95f * 1280, 0.7f * 720}, {1280, 720});
-    ASSERT_NE(drink, nullptr);
-    ASSERT_EQ(drink->code, KeyCode::D);
-    probe.code = KeyCode::D;
-    script.touchTap({0.95f * 1280, 0.7f * 720});
+    // The climb button taps once: one press of U, released the frame after.
+    const glm::vec2 climb = controlCentre("ClimbButton");
+    ASSERT_EQ(InputMap::controlAt(climb, {1280, 720})->code, KeyCode::U);
+    probe.code = KeyCode::U;
+    script.touchTap(climb);
     frames(3);
     ASSERT_EQ(probe.keyFrames.size(), 3u);
     EXPECT_EQ(probe.keyFrames, (std::vector<Seen>{pressed, released, none}));
 
     // Joystick: the offset from where the touch began, a full radius is full deflection.
-    glm::vec2 origin(0.1f * 1280, 0.8f * 720);
+    glm::vec2 origin = controlCentre("Joystick");
     script.touch(origin, TouchPhase::Began, 3);
     frames(1);
     script.touch(origin + glm::vec2(InputMap::joystickRadius / 2, -InputMap::joystickRadius * 2),
@@ -239,10 +246,10 @@ TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
     probe.keyFrames.clear();
     probe.buttonFrames.clear();
     probe.button = "Jump";
-    glm::vec2 jump(0.94f * 1280, 0.9f * 720);
+    glm::vec2 jump = controlCentre("JumpButton");
     ASSERT_EQ(InputMap::controlAt(jump, {1280, 720})->button, "Jump");
-    script.touch({0.95f * 1280, 0.7f * 720}, TouchPhase::Began, 4);
-    script.touch({0.95f * 1280, 0.7f * 720}, TouchPhase::Ended, 4);
+    script.touch(climb, TouchPhase::Began, 4);
+    script.touch(climb, TouchPhase::Ended, 4);
     script.touch(jump, TouchPhase::Began, 5);
     script.touch(jump, TouchPhase::Ended, 5);
     frames(2);
@@ -251,7 +258,7 @@ TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
 
     // Off: the same touch is only a touch.
     input.setTouchControls(false);
-    script.touchTap({0.95f * 1280, 0.7f * 720});
+    script.touchTap(climb);
     frames(2);
     EXPECT_FALSE(probe.keyFrames.back().held);
 }
@@ -259,7 +266,7 @@ TEST_F(InputTest, OnScreenControlsProduceNamesWhenEnabled) {
 TEST_F(InputTest, EachSourceHoldsItsOwnPressesAndFingersMoveOnTheirOwn) {
     input.setTouchControls(true);
     Screen::setSize(1280, 720);
-    const glm::vec2 climb(0.85f * 1280, 0.30f * 720);
+    const glm::vec2 climb = controlCentre("ClimbButton");
     ASSERT_EQ(InputMap::controlAt(climb, {1280, 720})->code, KeyCode::U);
     probe.code = KeyCode::U;
     struct Case {
@@ -379,8 +386,7 @@ TEST(InputOverlay, ScriptedCommandsJoinADeviceSourceInsteadOfReplacingIt) {
 }
 
 // An on-screen button that presses a key: a tap on it is one press of that key, with
-// or without the touch controls (whose own key control under the same finger has
-// pressed it already).
+// or without the touch controls.
 TEST(KeyButtonTest, ATapOnTheButtonIsOnePressOfItsKey) {
     for (bool controls : {false, true}) {
         SCOPED_TRACE(controls ? "touch controls on" : "touch controls off");
@@ -401,11 +407,7 @@ TEST(KeyButtonTest, ATapOnTheButtonIsOnePressOfItsKey) {
         eat.addComponent<ui::Image>();
         eat.addComponent<ui::Button>();
         eat.addComponent<KeyButton>().code = KeyCode::E;
-        // Where the eat control lies, whichever way up the layout counts.
         glm::vec2 at = rect.screenRect().center();
-        rect.anchoredPosition = glm::vec2(0.95f * 1280, 0.275f * 720) - at;
-        at = rect.screenRect().center();
-        ASSERT_EQ(InputMap::controlAt(at, {1280, 720})->code, KeyCode::E);
         script.touchTap(at);
         for (int i = 0; i < 6; ++i)
             engine.runFrame(1.0f / 60.0f);

@@ -1,0 +1,244 @@
+// The play screen's layout in each of its panel states and at the screen sizes the
+// game supports: no two interactive widgets a player can see overlap (the game's
+// buttons, the on-screen touch controls and the HUD's displays), each lies on the
+// screen, and every text a player can see fits its rectangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/input/InputMap.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Screen.h"
+#include "platform/packages/Localisation.h"
+#include "platform/render/UiLayout.h"
+#include "platform/runtime/Driver.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Selectable.h"
+
+namespace talon::test {
+namespace {
+
+// The buttons that show only now and then in play; the test shows them all at once.
+const char* const playExtras[] = {
+    "Canvas/ActionBtns/Eat",        "Canvas/ActionBtns/Drink",       "Canvas/ActionBtns/Pick",
+    "Canvas/ActionBtns/Drop",       "Canvas/ActionBtns/Drop/Hint",   "Canvas/AttackBtn",
+    "Canvas/AttackBtn/BuyAttacksButton", "Canvas/ActionBtns/TalkButton", "Canvas/Hud/ActionBar",
+};
+// The HUD's displays: they take no touches but a button over them hides them.
+const char* const displays[] = {
+    "Canvas/MiniMap", "Canvas/Hud/Coins", "Canvas/Hud/HealthBar", "Canvas/Hud/EatStatusBar",
+    "Canvas/Hud/DrinkStatusBar", "Canvas/QuestPanel", "Canvas/Hud/ActionBar",
+};
+
+struct PanelState {
+    const char* name;
+    bool play; // after the start button, with every play button shown
+    std::vector<const char*> show;
+};
+
+const PanelState states[] = {
+    {"instruction screen", false, {}},
+    {"play", true, {}},
+    {"tutorial step",
+     true,
+     {"Canvas/TutorialPanel", "Canvas/TutorialPanel/Nextbtn", "Canvas/TutorialPanel/InfoPnl/Info0",
+      "Canvas/TutorialPanel/Hand0"}},
+    {"success", true, {"Canvas/Results/SuccessPanel", "Canvas/Results/ScoreOnSuccess"}},
+    {"failure", true, {"Canvas/FailurePanel"}},
+    {"revive", true, {"Canvas/RevivePnl"}},
+    {"pause", true, {"Canvas/PausePanel"}},
+    {"nest chooser", true, {"Canvas/NestPanel"}},
+};
+
+const glm::vec2 sizes[] = {{960, 540}, {1024, 768}, {2560, 1080}, {2560, 1440}};
+
+struct Place {
+    std::string name;
+    ui::Rect rect;
+    const GameObject* object = nullptr; // nullptr for a touch control
+};
+
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool within(const GameObject* inner, const GameObject* outer) {
+    for (const Transform* t = &inner->transform(); t; t = t->parent())
+        if (&t->gameObject() == outer) return true;
+    return false;
+}
+
+std::string describe(const ui::Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+    return s.str();
+}
+
+// Lines the renderer's word wrap makes of a text in a box of the given width, with
+// glyphs a little wider than the UI font's average; 0 when a word is wider than the box.
+int wrappedLines(const std::string& text, float size, float width) {
+    const float glyph = 0.62f * size;
+    int lines = 0;
+    std::istringstream paragraphs(text);
+    std::string paragraph;
+    while (std::getline(paragraphs, paragraph)) {
+        ++lines;
+        float x = 0;
+        std::istringstream words(paragraph);
+        std::string word;
+        while (words >> word) {
+            float w = glyph * static_cast<float>(word.size());
+            if (w > width) return 0;
+            float need = x > 0 ? x + glyph + w : w;
+            if (need > width) {
+                ++lines;
+                x = w;
+            } else {
+                x = need;
+            }
+        }
+    }
+    return lines;
+}
+
+class HudLayout : public ::testing::Test {
+  protected:
+    Runtime rt{[] {
+        RuntimeOptions o;
+        o.temporaryDataDir = true;
+        return o;
+    }()};
+    Driver driver{rt};
+
+    void send(const Json& command) {
+        Json a = driver.handle(command);
+        ASSERT_TRUE(a.value("ok", false)) << command.dump() << " -> " << a.dump();
+    }
+    GameObject* at(const char* path) { return rt.engine().findByPath(path); }
+
+    // What the player sees at this size: faults as lines of text.
+    std::vector<std::string> check(glm::vec2 screen) {
+        std::vector<std::string> faults;
+        Screen::setSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        std::vector<UiItem> items = UiLayout::build(rt.engine(), screen, nullptr);
+        std::vector<Place> places;
+        // A widget counts where a touch on its middle reaches it (a panel over it hides it).
+        auto reachable = [&](const UiItem& item) {
+            const UiItem* top = UiLayout::hit(items, item.rect.center());
+            return top && within(top->object, item.object);
+        };
+        for (const UiItem& item : items) {
+            bool interactive = false;
+            for (ui::Selectable* s : item.object->getComponents<ui::Selectable>())
+                interactive |= s->isActiveAndEnabled();
+            if (interactive && reachable(item)) places.push_back({item.object->name(), item.rect, item.object});
+        }
+        for (const char* path : displays)
+            for (const UiItem& item : items)
+                if (item.object == at(path)) places.push_back({path, item.rect, item.object});
+        if (rt.engine().system<InputSystem>().touchControlsShown())
+            for (const InputMap::Control& c : InputMap::controls()) {
+                if (c.kind == InputMap::ControlKind::LookPad) continue;
+                glm::vec2 lo = c.low(screen), hi = c.high(screen);
+                places.push_back({"touch " + std::string(c.name), {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}});
+            }
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Place& a = places[i];
+            if (a.rect.x < 0 || a.rect.y < 0 || a.rect.x + a.rect.width > screen.x ||
+                a.rect.y + a.rect.height > screen.y)
+                faults.push_back(a.name + " leaves the screen " + describe(a.rect));
+            for (std::size_t j = i + 1; j < places.size(); ++j) {
+                const Place& b = places[j];
+                if (a.object && b.object && (within(a.object, b.object) || within(b.object, a.object))) continue;
+                if (overlap(a.rect, b.rect))
+                    faults.push_back(a.name + " " + describe(a.rect) + " overlaps " + b.name + " " +
+                                     describe(b.rect));
+            }
+        }
+        for (const UiItem& item : items) {
+            auto* text = item.object->getComponent<ui::Text>();
+            if (!text || !text->isActiveAndEnabled() || text->text.empty()) continue;
+            float size = static_cast<float>(text->fontSize) * item.scale;
+            int lines = wrappedLines(text->text, size, item.rect.width);
+            if (lines == 0 || static_cast<float>(lines) * 1.17f * size > item.rect.height)
+                faults.push_back("text of " + item.object->name() + " \"" + text->text + "\" does not fit " +
+                                 describe(item.rect));
+        }
+        return faults;
+    }
+};
+
+TEST_F(HudLayout, NoWidgetsOverlapAndEveryTextFitsInEachPanelStateAndSize) {
+    send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
+    send({{"cmd", "load"}, {"scene", "GamePlay"}});
+    send({{"cmd", "step"}, {"frames", 5}});
+    rt.engine().system<InputSystem>().setTouchControls(true);
+    bool playing = false;
+    for (const PanelState& state : states) {
+        if (state.play && !playing) {
+            send({{"cmd", "touch_object"}, {"path", "Canvas/InstructionPanel/ConfirmButton"}});
+            send({{"cmd", "step"}, {"frames", 3}});
+            ASSERT_FALSE(at("Canvas/InstructionPanel")->activeInHierarchy());
+            for (const char* path : playExtras)
+                if (GameObject* go = at(path)) go->setActive(true);
+            playing = true;
+        }
+        std::vector<GameObject*> shown;
+        for (const char* path : state.show) {
+            GameObject* go = at(path);
+            ASSERT_NE(go, nullptr) << path;
+            if (!go->activeSelf()) {
+                go->setActive(true);
+                shown.push_back(go);
+            }
+        }
+        for (glm::vec2 size : sizes) {
+            SCOPED_TRACE(std::string(state.name) + " at " + std::to_string(int(size.x)) + "x" +
+                         std::to_string(int(size.y)));
+            for (const std::string& fault : check(size))
+                ADD_FAILURE() << fault;
+        }
+        for (GameObject* go : shown)
+            go->setActive(false);
+    }
+}
+
+// The touch controls show only with the play controls, never over a panel or the
+// notice that asks to turn a portrait screen; the tray keeps the quest's text in play.
+TEST_F(HudLayout, TheTouchControlsShowOnlyWithThePlayControls) {
+    send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
+    send({{"cmd", "load"}, {"scene", "GamePlay"}});
+    send({{"cmd", "step"}, {"frames", 5}});
+    InputSystem& input = rt.engine().system<InputSystem>();
+    input.setTouchControls(true);
+    EXPECT_FALSE(input.touchControlsShown()) << "over the instruction screen";
+    send({{"cmd", "touch_object"}, {"path", "Canvas/InstructionPanel/ConfirmButton"}});
+    send({{"cmd", "step"}, {"frames", 3}});
+    EXPECT_TRUE(input.touchControlsShown()) << "in play";
+    EXPECT_EQ(at("Canvas/QuestPanel/QuestPnlInfo")->getComponent<ui::Text>()->text,
+              Localisation::instance().translate("Level 0 Ins").value_or("?"));
+    for (const char* panel : {"Canvas/PausePanel", "Canvas/RevivePnl", "Canvas/FailurePanel",
+                              "Canvas/Results/SuccessPanel", "Canvas/NestPanel", "Canvas/CoinShopPanel"}) {
+        at(panel)->setActive(true);
+        EXPECT_FALSE(input.touchControlsShown()) << panel;
+        at(panel)->setActive(false);
+        EXPECT_TRUE(input.touchControlsShown()) << "after " << panel;
+    }
+    Screen::setSize(540, 960);
+    send({{"cmd", "step"}, {"frames", 1}});
+    EXPECT_TRUE(at("Canvas/TurnDevice/Panel")->activeInHierarchy());
+    EXPECT_FALSE(input.touchControlsShown()) << "in portrait";
+    Screen::setSize(1280, 720);
+    send({{"cmd", "step"}, {"frames", 1}});
+    EXPECT_FALSE(at("Canvas/TurnDevice/Panel")->activeInHierarchy());
+    EXPECT_TRUE(input.touchControlsShown()) << "back in landscape";
+}
+
+} // namespace
+} // namespace talon::test
