@@ -10,7 +10,7 @@ def goal_marker():
     return {"name": "GoalMarker", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [56, 56]},
         {"type": "Image", "sprite": "ui/GoalPin", "preserveAspect": True, "raycastTarget": False, "enabled": False},
-        {"type": "GoalMarker", "icon": base, "distance": base + "/Distance"}], "children": [
+        {"type": "GoalMarker", "icon": base, "distance": base + "/Distance", "beacon": "GoalBeacon"}], "children": [
         {"name": "Distance", "components": [
             {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, 14],
              "sizeDelta": [120, 26]},
@@ -21,6 +21,9 @@ def goal_marker():
 def add(scene):
     canvas = next(o for o in scene["objects"] if o["name"] == "Canvas")
     canvas["children"].insert(1, goal_marker())
+    # The goal's dot on the minimap; the marker keeps it on the goal.
+    scene["objects"].append({"name": "GoalBeacon", "active": False, "components": [
+        {"type": "MinimapIcon", "color": [1, 0.78, 0.2, 1], "size": 12}]})
     full = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
     canvas.setdefault("children", []).append({"name": "TurnDevice", "components": [
         dict(full), {"type": "Canvas", "sortingOrder": 10}, {"type": "TurnDeviceNotice"}], "children": [

@@ -103,6 +103,7 @@ std::optional<glm::vec3> GoalMarker::goal(const QuestManager& qm, glm::vec3 from
 }
 
 void GoalMarker::showParts(bool on) {
+    if (beacon && beacon->activeSelf() != on) beacon->setActive(on);
     if (icon) icon->setEnabled(on);
     if (distance) distance->setEnabled(on);
 }
@@ -115,6 +116,7 @@ void GoalMarker::lateUpdate() {
     glm::vec3 bird = qm->Player->transform().position();
     std::optional<glm::vec3> target = goal(*qm, bird);
     if (!target) return showParts(false);
+    if (beacon) beacon->transform().setPosition(*target);
     glm::vec2 screen = cam->screenSize();
     Placement at = place(cam->WorldToScreenPoint(*target + glm::vec3(0, 2, 0), screen), screen, edgeMargin);
     // The marker's rectangle is anchored at the screen's top left.
@@ -130,6 +132,7 @@ TALON_REGISTER(GoalMarker) {
     TALON_FIELD(icon);
     TALON_FIELD(distance);
     TALON_FIELD(edgeMargin);
+    TALON_FIELD(beacon);
 }
 
 } // namespace talon

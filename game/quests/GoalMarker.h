@@ -26,6 +26,7 @@ class GoalMarker : public Behaviour {
     Ref<ui::Image> icon;     // sprite "ui/GoalPin" on screen, "ui/GoalArrow<0..7>" at the edge
     Ref<ui::Text> distance;  // "120 m"
     float edgeMargin = 56.0f; // pixels from the screen's edge for the arrow
+    Ref<GameObject> beacon;   // a world object (with a minimap icon) kept on the goal
 
     // Where the marker goes for a goal at a screen point (x, y from the top left, z the
     // depth; negative behind the camera): on it when it is on the screen, else on the

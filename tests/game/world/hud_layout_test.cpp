@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/quests/GoalMarker.h"
+#include "game/quests/QuestManager.h"
+#include "game/world/GamePlay.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputMap.h"
 #include "platform/input/InputSystem.h"
@@ -19,7 +22,9 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 
 namespace talon::test {
 namespace {
@@ -238,6 +243,64 @@ TEST_F(HudLayout, TheTouchControlsShowOnlyWithThePlayControls) {
     send({{"cmd", "step"}, {"frames", 1}});
     EXPECT_FALSE(at("Canvas/TurnDevice/Panel")->activeInHierarchy());
     EXPECT_TRUE(input.touchControlsShown()) << "back in landscape";
+}
+
+// The marker sits on a goal on the screen and on the edge towards one off it; behind
+// the camera the way is the other side.
+TEST(GoalMarkerPlace, OnTheGoalOrOnTheEdgeTowardsIt) {
+    const glm::vec2 screen(1280, 720);
+    struct Case {
+        const char* name;
+        glm::vec3 point;
+        glm::vec2 pixel;
+        int direction;
+    };
+    const Case cases[] = {
+        {"on the screen", {300, 200, 50}, {300, 200}, -1},
+        {"off the right", {3000, 360, 50}, {1280 - 56, 360}, 0},
+        {"off the top", {640, -900, 50}, {640, 56}, 6},
+        {"off the bottom left", {-2000, 2000, 50}, {150.6f, 720 - 56}, 3},
+        {"behind, seen on the left", {300, 360, -20}, {1280 - 56, 360}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoalMarker::Placement p = GoalMarker::place(c.point, screen, 56);
+        EXPECT_EQ(p.direction, c.direction);
+        EXPECT_NEAR(p.pixel.x, c.pixel.x, 1.0f);
+        EXPECT_NEAR(p.pixel.y, c.pixel.y, 1.0f);
+    }
+}
+
+// The goal follows the quest's needs: the nest, an ally, then the creatures once the
+// visits are done; the marker and the minimap's dot show it.
+TEST_F(HudLayout, TheGoalIsWhatTheQuestStillNeeds) {
+    struct Case {
+        int quest;
+        const char* place; // the quest's place to visit first
+    };
+    for (Case c : {Case{18, "Quests/Quest18/Nest"}, Case{4, "Quests/Quest4/Ally"}}) {
+        SCOPED_TRACE(c.place);
+        send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
+        send({{"cmd", "prefs"}, {"op", "set"}, {"key", "currentQuest"}, {"type", "int"}, {"value", c.quest}});
+        send({{"cmd", "load"}, {"scene", "GamePlay"}});
+        send({{"cmd", "step"}, {"frames", 5}});
+        const QuestManager& qm = *QuestManager::ins.get();
+        glm::vec3 bird = qm.Player->transform().position();
+        EXPECT_FALSE(GoalMarker::goal(qm, bird)) << "no goal before the start";
+        send({{"cmd", "touch_object"}, {"path", "Canvas/InstructionPanel/ConfirmButton"}});
+        send({{"cmd", "step"}, {"frames", 3}});
+        bird = qm.Player->transform().position();
+        std::optional<glm::vec3> goal = GoalMarker::goal(qm, bird);
+        ASSERT_TRUE(goal);
+        EXPECT_LT(glm::distance(*goal, at(c.place)->transform().position()), 0.01f);
+        EXPECT_TRUE(at("Canvas/GoalMarker")->getComponent<ui::Image>()->enabled());
+        EXPECT_TRUE(at("GoalBeacon")->activeSelf());
+        EXPECT_LT(glm::distance(at("GoalBeacon")->transform().position(), *goal), 0.01f);
+        GamePlay::CheckPoint = qm.CheckPointsInLevel[c.quest];
+        std::optional<glm::vec3> next = GoalMarker::goal(qm, bird);
+        ASSERT_TRUE(next) << "a creature to hunt";
+        EXPECT_GT(glm::distance(*next, *goal), 1.0f);
+    }
 }
 
 } // namespace
