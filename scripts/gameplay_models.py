@@ -34,6 +34,24 @@ def walk(objects, fn):
         walk(o.get("children", []), fn)
 
 
+def tree_colliders():
+    """Solid trunk and crown for a generated tree (model units: about 5.5 m tall), so
+    the bird cannot fly through it."""
+    return [{"name": "TrunkCollider", "components": [
+                {"type": "CapsuleCollider", "center": [0, 1.2, 0], "radius": 0.25, "height": 2.4}]},
+            {"name": "CrownCollider", "components": [
+                {"type": "CapsuleCollider", "center": [0, 3.2, 0], "radius": 1.1, "height": 3.4}]}]
+
+
+ROCK_SIZES = {"RockA": (1.0, 0.8, 0.9), "RockB": (1.6, 0.9, 1.1), "RockC": (0.5, 0.45, 0.55)}
+
+
+def rock_collider(name):
+    sx, sy, sz = ROCK_SIZES[name]
+    return {"type": "BoxCollider", "center": [0, round(sy / 2, 3), 0],
+            "size": [round(1.7 * sx, 3), round(sy, 3), round(1.7 * sz, 3)]}
+
+
 def pick(name, choices):
     """A model for an object, the same on every run: chosen by its name."""
     return choices[sum(ord(c) for c in name) % len(choices)]
@@ -49,6 +67,7 @@ def dress_object(o):
             del o["children"]
         o["components"].append(model(pick(name, TREES)))
         o["scale"] = [round(TREE_SCALE * s, 3)] * 3
+        o.setdefault("children", []).extend(tree_colliders())
     elif name in NEST_MODELS:
         replace_mesh(o, model(NEST_MODELS[name]))
         p = o["position"]
@@ -86,9 +105,15 @@ def scenery(ground, home, lake, size):
             if math.hypot(x - lake[0], z - lake[1]) < lake[2] * 1.2 or math.hypot(x - home[0], z - home[1]) < 45:
                 continue
             s = round(rng.uniform(lo, hi) * (TREE_SCALE if prefix == "Grove" else 1.0), 2)
-            out.append({"name": prefix + str(placed), "position": [round(x, 2), ground(x, z, -0.1), round(z, 2)],
-                        "rotation": [0, round(rng.uniform(0, 360), 1), 0], "scale": [s, s, s],
-                        "components": [model(rng.choice(models))]})
+            kind = rng.choice(models)
+            o = {"name": prefix + str(placed), "position": [round(x, 2), ground(x, z, -0.1), round(z, 2)],
+                 "rotation": [0, round(rng.uniform(0, 360), 1), 0], "scale": [s, s, s],
+                 "components": [model(kind)]}
+            if prefix == "Grove":
+                o["children"] = tree_colliders()
+            elif prefix == "Rock":
+                o["components"].append(rock_collider(kind))
+            out.append(o)
             placed += 1
     return {"name": "Scenery", "components": [], "children": out}
 

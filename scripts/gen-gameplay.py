@@ -262,8 +262,9 @@ def world_objects():
     ], position=[round(x, 2), ground(x, z), round(z, 2)])
 
     nests = [
+        # On the ground beside the home tree, clear of its crown.
         obj("NestTwigs", [mesh("Cylinder", [0.45, 0.32, 0.18, 1])], active=False,
-            position=[hx, ground(hx, hz, 9.8), hz], scale=[3.2, 0.35, 3.2]),
+            position=[hx + 4, ground(hx + 4, hz + 8, 0.2), hz + 8], scale=[3.2, 0.35, 3.2]),
         obj("NestStones", [mesh("Cylinder", [0.55, 0.55, 0.55, 1])], active=False,
             position=[hx + 9, ground(hx + 9, hz - 4, 3.2), hz - 4], scale=[3, 0.4, 3]),
         obj("NestReeds", [mesh("Cylinder", [0.62, 0.58, 0.3, 1])], active=False,
@@ -294,8 +295,9 @@ def world_objects():
         {"type": "TerrainCollider", "resolution": RES, "size": [SIZE, SIZE], "heights": HEIGHTS, "seed": SEED},
         mesh("Terrain", [0.36, 0.5, 0.27, 1]),
     ], tag="Terrain")
-    water = obj("Water", [mesh("Plane", [0.2, 0.42, 0.62, 0.8], emission=[0.02, 0.05, 0.08])],
-                position=[LAKE[0], WATER_LEVEL, LAKE[1]], scale=[LAKE[2] * 0.24, 1, LAKE[2] * 0.24])
+    # A thin slab rather than a plane: it shows from above, from below and from inside.
+    water = obj("Water", [mesh("Box", [0.2, 0.42, 0.62, 0.8], emission=[0.02, 0.05, 0.08])],
+                position=[LAKE[0], WATER_LEVEL - 0.1, LAKE[1]], scale=[LAKE[2] * 2.4, 0.2, LAKE[2] * 2.4])
     sky = obj("RenderSettings", [{"type": "RenderSettings", "skyTopColor": [0.27, 0.48, 0.82],
                                   "skyHorizonColor": [0.76, 0.84, 0.92], "fogStartDistance": 150,
                                   "fogEndDistance": 900, "sunDirection": [-0.4, -0.75, 0.5]}])

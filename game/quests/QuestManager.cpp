@@ -149,6 +149,7 @@ Routine QuestManager::loadQuest(int) {
     Time::setTimeScale(1.0f);
 
     show(InstructionPanel, true);
+    UpdateScore(0); // the balance shows on the instruction screen already
     if (isShown(InstructionPanel) && InstructionalDiscription) {
         if (Localize* l = InstructionalDiscription->gameObject().getComponent<Localize>())
             l->SetTerm("Level " + std::to_string(currentQuest) + " Ins");

@@ -20,6 +20,7 @@
 #include "platform/render/UiLayout.h"
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/store/CurrencyStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
@@ -218,11 +219,14 @@ TEST_F(HudLayout, NoWidgetsOverlapAndEveryTextFitsInEachPanelStateAndSize) {
 // notice that asks to turn a portrait screen; the tray keeps the quest's text in play.
 TEST_F(HudLayout, TheTouchControlsShowOnlyWithThePlayControls) {
     send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
+    rt.currency().add(CurrencyStore::coins, 1234 - rt.currency().balance(CurrencyStore::coins));
     send({{"cmd", "load"}, {"scene", "GamePlay"}});
     send({{"cmd", "step"}, {"frames", 5}});
     InputSystem& input = rt.engine().system<InputSystem>();
     input.setTouchControls(true);
     EXPECT_FALSE(input.touchControlsShown()) << "over the instruction screen";
+    EXPECT_EQ(at("Canvas/Hud/Coins/CurrentScore")->getComponent<ui::Text>()->text, "1234")
+        << "the balance on the instruction screen";
     send({{"cmd", "touch_object"}, {"path", "Canvas/InstructionPanel/ConfirmButton"}});
     send({{"cmd", "step"}, {"frames", 3}});
     EXPECT_TRUE(input.touchControlsShown()) << "in play";
