@@ -7,8 +7,8 @@ from frontend_ui import at, button, full, image, label, listener, obj, panel, re
 # (control name, child pointed at or None, explanation), in the order they are shown.
 STEPS = [
     ("Hud", "HealthBar",
-     "Health, hunger and thirst. Fly with the stick on the left (W A S D), take off with Jump "
-     "(Space). Eat prey and drink water before the bars run empty."),
+     "Health, hunger, thirst: eat and drink in time. Fly with the stick (W S, arrows), Jump "
+     "(Space) takes off, drag on the right to look."),
     ("QuestPanel", None, "Your quest and what is left to do. The arrow slides the panel in and out."),
     ("MiniMap", None, "The map of the valley around you, with your goal on it."),
     ("AttackBtn", None, "Strike: your special attack. Arm it in flight, then touch a marked creature."),
@@ -82,7 +82,7 @@ def tutorial_panel(canvas_path, steps, skip_after=()):
     skip = button("SkipButton", "Skip tutorial", at(0.5, 0, -230, 305, 180, 48),
                   [listener(base, "Tutorial", "SkipTutorial")] + list(skip_after), color=(0.12, 0.16, 0.2, 0.95),
                   size=20)
-    return obj(PANEL, [full(), {"type": "Image", "color": [0, 0, 0, 0.25]}, {
+    return obj(PANEL, [full(), {"type": "Image", "color": [0, 0, 0, 0.25]}, {"type": "HideTouchControls"}, {
         "type": "Tutorial", "InfoPnl": base + "/InfoPnl", "Nextbtn": base + "/Nextbtn", "ins": records,
     }], [info, nxt, skip] + hands, active=False)
 

@@ -429,7 +429,7 @@ def canvas():
                [listener("Canvas/NestPanel", "PanelSwitch", "Hide")]),
     ], extra=HIDE_CONTROLS + [{"type": "PanelSwitch"},
               {"type": "NestChooser", "itemGroup": "nests", "items": ["Twig nest", "Stone nest", "Reed nest"],
-               "itemTemplate": {"object": "Prototypes/NestItem"}, "group": "Canvas/NestPanel/Items"}])
+               "itemTemplate": {"object": "Prototypes/NestItem"}, "group": "Canvas/NestPanel/Items", "spacing": 196}])
     hud = obj("Hud", [full()], [
         obj("Coins", [rect((0.5, 0), (0.5, 0), (0, 36), (220, 48)), {"type": "Image", "color": [0, 0, 0, 0.5]}],
             [label("0", 28, "CurrentScore", color=(1, 0.85, 0.3, 1))]),
@@ -455,7 +455,7 @@ def prototypes():
     sparks = [obj("Spark" + str(k), [mesh("Sphere", [1, 0.85, 0.3, 1], emission=[1, 0.7, 0.2], unlit=True)],
                   position=r3([1.2 * math.cos(k * 1.2566), 1.0 + 0.3 * (k % 2), 1.2 * math.sin(k * 1.2566)]),
                   scale=[0.3, 0.3, 0.3]) for k in range(5)]
-    nest_item = obj("NestItem", [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (170, 100)),
+    nest_item = obj("NestItem", [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (180, 100)),
                                  {"type": "Image", "color": [0.3, 0.25, 0.15, 0.95]}, {"type": "Toggle"},
                                  {"type": "NestShopItem"}], [label("", 20)])
     return obj("Prototypes", children=[obj("WinParticles", children=sparks), nest_item], active=False)

@@ -10,7 +10,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/packages/ai/EnemyAI.h"
-#include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -40,13 +39,13 @@ struct Nearest {
     }
 };
 
-// The places a quest asks the bird to visit: its objects that take the bird in
-// (allies, the nest, a seller's zone).
+// The places a quest asks the bird to visit among its objects: the allies, the nest,
+// a seller.
 void visitPlaces(const GameObject& quest, Nearest& n) {
     for (Transform* child : quest.transform().children()) {
         const GameObject& go = child->gameObject();
         if (!go.activeInHierarchy()) continue;
-        if (go.getComponent<Collider>()) n.consider(&go);
+        if (go.tag() == "Ally" || go.name() == "Nest" || go.getComponentByName("Seller")) n.consider(&go);
         visitPlaces(go, n);
     }
 }

@@ -147,7 +147,7 @@ class HudLayout : public ::testing::Test {
         }
         for (const char* path : displays)
             for (const UiItem& item : items)
-                if (item.object == at(path)) places.push_back({path, item.rect, item.object});
+                if (item.object == at(path) && reachable(item)) places.push_back({path, item.rect, item.object});
         if (rt.engine().system<InputSystem>().touchControlsShown())
             for (const InputMap::Control& c : InputMap::controls()) {
                 if (c.kind == InputMap::ControlKind::LookPad) continue;
@@ -275,15 +275,17 @@ TEST(GoalMarkerPlace, OnTheGoalOrOnTheEdgeTowardsIt) {
     }
 }
 
-// The goal follows the quest's needs: the nest, an ally, then the creatures once the
-// visits are done; the marker and the minimap's dot show it.
+// The goal follows the quest's needs: the nest or the nearest ally, then the creatures
+// once the visits are done; the marker and the minimap's dot show it.
 TEST_F(HudLayout, TheGoalIsWhatTheQuestStillNeeds) {
     struct Case {
         int quest;
-        const char* place; // the quest's place to visit first
+        std::vector<const char*> places; // the quest's places to visit, the nearest first
+        bool herd;                       // creatures to hunt once the visits are done
     };
-    for (Case c : {Case{18, "Quests/Quest18/Nest"}, Case{4, "Quests/Quest4/Ally"}}) {
-        SCOPED_TRACE(c.place);
+    for (const Case& c : {Case{18, {"Quests/Quest18/Nest"}, false},
+                          Case{20, {"Quests/Quest20/Ally", "Quests/Quest20/Ally2"}, true}}) {
+        SCOPED_TRACE(c.places[0]);
         send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
         send({{"cmd", "prefs"}, {"op", "set"}, {"key", "currentQuest"}, {"type", "int"}, {"value", c.quest}});
         send({{"cmd", "load"}, {"scene", "GamePlay"}});
@@ -296,14 +298,21 @@ TEST_F(HudLayout, TheGoalIsWhatTheQuestStillNeeds) {
         bird = qm.Player->transform().position();
         std::optional<glm::vec3> goal = GoalMarker::goal(qm, bird);
         ASSERT_TRUE(goal);
-        EXPECT_LT(glm::distance(*goal, at(c.place)->transform().position()), 0.01f);
+        float nearest = 1e9f;
+        for (const char* place : c.places)
+            nearest = std::min(nearest, glm::distance(bird, at(place)->transform().position()));
+        EXPECT_NEAR(glm::distance(bird, *goal), nearest, 0.01f);
+        bool atPlace = false;
+        for (const char* place : c.places)
+            atPlace |= glm::distance(*goal, at(place)->transform().position()) < 0.01f;
+        EXPECT_TRUE(atPlace);
         EXPECT_TRUE(at("Canvas/GoalMarker")->getComponent<ui::Image>()->enabled());
         EXPECT_TRUE(at("GoalBeacon")->activeSelf());
         EXPECT_LT(glm::distance(at("GoalBeacon")->transform().position(), *goal), 0.01f);
         GamePlay::CheckPoint = qm.CheckPointsInLevel[c.quest];
         std::optional<glm::vec3> next = GoalMarker::goal(qm, bird);
-        ASSERT_TRUE(next) << "a creature to hunt";
-        EXPECT_GT(glm::distance(*next, *goal), 1.0f);
+        EXPECT_EQ(next.has_value(), c.herd);
+        if (next) EXPECT_GT(glm::distance(*next, *goal), 1.0f) << "the visit is done";
     }
 }
 
