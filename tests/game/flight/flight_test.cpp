@@ -606,17 +606,22 @@ TEST_F(FlightTest, OnScreenControlsTakeOffSteerAndClimb) {
     standOnGround();
     rt.engine().system<InputSystem>().setTouchControls(true);
     glm::vec2 screen(static_cast<float>(rt.screenWidth()), static_cast<float>(rt.screenHeight()));
-    auto at = [&](float fx, float fy) { return glm::vec2(fx * screen.x, fy * screen.y); };
+    auto control = [&](std::string_view name) {
+        for (const auto& c : InputMap::controls())
+            if (c.name == name) return 0.5f * (c.low(screen) + c.high(screen));
+        ADD_FAILURE() << "no control " << name;
+        return glm::vec2(0.0f);
+    };
 
-    script().touchTap(at(0.94f, 0.90f), 1); // the jump button
+    script().touchTap(control("JumpButton"), 1);
     rt.step(2);
     EXPECT_TRUE(fc().soaring);
     ASSERT_GT(stepUntil([&] { return fc().isFlying && !fc().soaring; }, 600), 0);
 
     // Stick pushed fully forward, and the climb button held with another finger.
-    glm::vec2 stick = at(0.15f, 0.80f);
+    glm::vec2 stick = control("Joystick");
     script().touch(stick, TouchPhase::Began, 2);
-    script().touch(at(0.85f, 0.30f), TouchPhase::Began, 3);
+    script().touch(control("ClimbButton"), TouchPhase::Began, 3);
     rt.step(1);
     glm::vec3 start = pos();
     for (int i = 0; i < 90; ++i) {
@@ -630,7 +635,7 @@ TEST_F(FlightTest, OnScreenControlsTakeOffSteerAndClimb) {
 
     // Lifting both fingers: no more climbing, no more forward input.
     script().touch(stick, TouchPhase::Ended, 2);
-    script().touch(at(0.85f, 0.30f), TouchPhase::Ended, 3);
+    script().touch(control("ClimbButton"), TouchPhase::Ended, 3);
     rt.step(3);
     EXPECT_FALSE(fc().upFly);
     EXPECT_FLOAT_EQ(fc().forwardAcceleration, 0.0f);
