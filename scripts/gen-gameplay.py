@@ -351,13 +351,13 @@ def centre(w, h, y=0):
 
 
 # The touch controls (stick, climb, descend, jump, attacks) hide while one of these
-# panels shows. The action buttons take the row above the bottom-right controls, the
-# special attack the corner above jump.
+# panels shows. The action buttons take the row above the bottom-right controls, left
+# of the special attack, which takes the corner above jump.
 HIDE_CONTROLS = [{"type": "HideTouchControls"}]
 
 
 def action_slot(k):
-    return rect((1, 1), (1, 1), (-65 - 120 * k, -240), (110, 60))
+    return rect((1, 1), (1, 1), (-175 - 120 * k, -240), (110, 60))
 
 
 def canvas():

@@ -123,8 +123,10 @@ void GoalMarker::lateUpdate() {
     rect->anchoredPosition = at.pixel;
     showParts(true);
     if (icon)
-        icon->sprite = ui::Sprite::named(at.direction < 0 ? "ui/GoalPin" : "ui/GoalArrow" + std::to_string(at.direction));
-    if (distance) distance->text = std::to_string(static_cast<int>(std::lround(glm::distance(bird, *target)))) + " m";
+        icon->sprite = ui::Sprite::named(at.direction < 0 ? "ui/GoalPin"
+                                                          : "ui/GoalArrow" + std::to_string(at.direction));
+    if (distance)
+        distance->text = std::to_string(static_cast<int>(std::lround(glm::distance(bird, *target)))) + " m";
 }
 
 TALON_REGISTER(GoalMarker) {

@@ -23,8 +23,8 @@ class QuestManager;
 class GoalMarker : public Behaviour {
     TALON_COMPONENT(GoalMarker)
   public:
-    Ref<ui::Image> icon;     // sprite "ui/GoalPin" on screen, "ui/GoalArrow<0..7>" at the edge
-    Ref<ui::Text> distance;  // "120 m"
+    Ref<ui::Image> icon;      // sprite "ui/GoalPin" on screen, "ui/GoalArrow<0..7>" at the edge
+    Ref<ui::Text> distance;   // "120 m"
     float edgeMargin = 56.0f; // pixels from the screen's edge for the arrow
     Ref<GameObject> beacon;   // a world object (with a minimap icon) kept on the goal
 

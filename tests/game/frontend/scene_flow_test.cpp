@@ -111,8 +111,10 @@ TEST(SceneFlow, OnScreenControlsAreOffOutsidePlay) {
         const char* scene;
         bool shown;
     };
-    for (const Stop& s : {Stop{"MainMenu", false}, Stop{"Loading", false}, Stop{"GamePlay", true},
-                          Stop{"LoadingBeforeMenu", false}, Stop{"Tutorial", true}}) {
+    // The play scene opens on its instruction screen and the tutorial on its first step:
+    // panels over the controls, which show once play starts.
+    for (const Stop& s : {Stop{"MainMenu", false}, Stop{"Loading", false}, Stop{"GamePlay", false},
+                          Stop{"LoadingBeforeMenu", false}, Stop{"Tutorial", false}}) {
         SCOPED_TRACE(s.scene);
         g.rt->engine().scenes().loadScene(s.scene);
         g.rt->step(1);

@@ -13,6 +13,7 @@
 #include "game/quests/QuestManager.h"
 #include "game/world/GamePlay.h"
 #include "platform/core/Engine.h"
+#include "platform/input/HideTouchControls.h"
 #include "platform/input/InputMap.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Screen.h"
@@ -32,14 +33,21 @@ namespace {
 
 // The buttons that show only now and then in play; the test shows them all at once.
 const char* const playExtras[] = {
-    "Canvas/ActionBtns/Eat",        "Canvas/ActionBtns/Drink",       "Canvas/ActionBtns/Pick",
-    "Canvas/ActionBtns/Drop",       "Canvas/ActionBtns/Drop/Hint",   "Canvas/AttackBtn",
-    "Canvas/AttackBtn/BuyAttacksButton", "Canvas/ActionBtns/TalkButton", "Canvas/Hud/ActionBar",
+    "Canvas/ActionBtns/Eat",
+    "Canvas/ActionBtns/Drink",
+    "Canvas/ActionBtns/Pick",
+    "Canvas/ActionBtns/Drop",
+    "Canvas/ActionBtns/Drop/Hint",
+    "Canvas/AttackBtn",
+    "Canvas/AttackBtn/BuyAttacksButton",
+    "Canvas/ActionBtns/TalkButton",
+    "Canvas/Hud/ActionBar",
 };
 // The HUD's displays: they take no touches but a button over them hides them.
 const char* const displays[] = {
-    "Canvas/MiniMap", "Canvas/Hud/Coins", "Canvas/Hud/HealthBar", "Canvas/Hud/EatStatusBar",
-    "Canvas/Hud/DrinkStatusBar", "Canvas/QuestPanel", "Canvas/Hud/ActionBar",
+    "Canvas/MiniMap",          "Canvas/Hud/Coins",          "Canvas/Hud/HealthBar",
+    "Canvas/Hud/EatStatusBar", "Canvas/Hud/DrinkStatusBar", "Canvas/QuestPanel",
+    "Canvas/Hud/ActionBar",
 };
 
 struct PanelState {
@@ -134,20 +142,22 @@ class HudLayout : public ::testing::Test {
         Screen::setSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
         std::vector<UiItem> items = UiLayout::build(rt.engine(), screen, nullptr);
         std::vector<Place> places;
-        // A widget counts where a touch on its middle reaches it (a panel over it hides it).
-        auto reachable = [&](const UiItem& item) {
-            const UiItem* top = UiLayout::hit(items, item.rect.center());
-            return top && within(top->object, item.object);
-        };
+        // Over a panel that takes the screen (one that hides the touch controls) only the
+        // topmost such panel's widgets count; otherwise every widget of the play screen.
+        const GameObject* modal = nullptr;
+        for (const UiItem& item : items)
+            if (auto* h = item.object->getComponent<HideTouchControls>(); h && h->isActiveAndEnabled())
+                modal = item.object;
+        auto counts = [&](const UiItem& item) { return !modal || within(item.object, modal); };
         for (const UiItem& item : items) {
             bool interactive = false;
             for (ui::Selectable* s : item.object->getComponents<ui::Selectable>())
                 interactive |= s->isActiveAndEnabled();
-            if (interactive && reachable(item)) places.push_back({item.object->name(), item.rect, item.object});
+            if (interactive && counts(item)) places.push_back({item.object->name(), item.rect, item.object});
         }
         for (const char* path : displays)
             for (const UiItem& item : items)
-                if (item.object == at(path) && reachable(item)) places.push_back({path, item.rect, item.object});
+                if (item.object == at(path) && counts(item)) places.push_back({path, item.rect, item.object});
         if (rt.engine().system<InputSystem>().touchControlsShown())
             for (const InputMap::Control& c : InputMap::controls()) {
                 if (c.kind == InputMap::ControlKind::LookPad) continue;
@@ -161,7 +171,8 @@ class HudLayout : public ::testing::Test {
                 faults.push_back(a.name + " leaves the screen " + describe(a.rect));
             for (std::size_t j = i + 1; j < places.size(); ++j) {
                 const Place& b = places[j];
-                if (a.object && b.object && (within(a.object, b.object) || within(b.object, a.object))) continue;
+                if (a.object && b.object && (within(a.object, b.object) || within(b.object, a.object)))
+                    continue;
                 if (overlap(a.rect, b.rect))
                     faults.push_back(a.name + " " + describe(a.rect) + " overlaps " + b.name + " " +
                                      describe(b.rect));
