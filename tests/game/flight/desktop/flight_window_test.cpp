@@ -13,11 +13,13 @@
 
 #include "game/flight/FlightController.h"
 #include "game/quests/QuestManager.h"
+#include "game/quests/SavedState.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/render/gl/Desktop.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/store/PreferenceStore.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -32,6 +34,8 @@ class FlightWindowTest : public ::testing::Test {
         o.temporaryDataDir = true;
         o.headless = false;
         rt = std::make_unique<Runtime>(o);
+        // The tutorial is done, so no panel covers the play controls after the start.
+        rt->prefs().setInt(SavedState::tutorial, 1);
         ASSERT_TRUE(rt->start("GamePlay"));
     }
     // Runs the window for a number of frames; the script sends events before frames.
