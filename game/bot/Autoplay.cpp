@@ -71,12 +71,6 @@ float fill(const Ref<ui::Image>& bar) {
     return bar ? bar->fillAmount() : 1.0f;
 }
 
-bool triggerOn(GameObject& go) {
-    for (Collider* c : go.getComponents<Collider>())
-        if (c->enabled() && c->isTrigger) return true;
-    return false;
-}
-
 // The drop button's hint ("Drop it here!") shows inside a drop point.
 bool dropHintShown(GameObject& dropButton) {
     Transform* hint = dropButton.transform().child(1);
@@ -488,8 +482,13 @@ void Autoplay::chooseGoal() {
         std::vector<GameObject*> items = tagged("Pickable");
         std::vector<GameObject*> carryable = bodies;
         carryable.insert(carryable.end(), items.begin(), items.end());
-        std::erase_if(carryable,
-                      [](GameObject* go) { return !triggerOn(*go) && !go->getComponent<BoxCollider>(); });
+        // A delivered body loses its target mark, a delivered item its collider: neither
+        // can be picked again.
+        std::erase_if(carryable, [](GameObject* go) {
+            if (go->compareTag("Dead")) return !go->getComponentByName("EnemyTarget");
+            auto* box = go->getComponent<BoxCollider>();
+            return !box || !box->enabled();
+        });
         if (GameObject* target = nearest(carryable)) {
             // Picked up in flight: pass low through it, or rise from beside it.
             glm::vec3 at = target->transform().position() + glm::vec3(0.0f, 0.6f, 0.0f);
