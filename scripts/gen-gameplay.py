@@ -68,9 +68,14 @@ def make_heights():
             x, z = ix * SPACING, iz * SPACING
             u, v = x / SIZE, z / SIZE
             h = 8.0 + sum(n(u, v) * a for n, a in octaves)
-            # Mountains along the edges keep the valley closed.
-            edge = min(x, z, SIZE - x, SIZE - z)
-            h += 85.0 * (1.0 - smoothstep(0.0, 140.0, edge))
+            # Mountains along the edges keep the valley closed. The sides blend as a
+            # product, so where two meet the slope turns smoothly round the corner (the
+            # nearest edge alone folds the hillside along the diagonal, a hard seam in
+            # the light).
+            flat = 1.0
+            for edge in (x, z, SIZE - x, SIZE - z):
+                flat *= smoothstep(0.0, 140.0, edge)
+            h += 85.0 * (1.0 - flat)
             # The lake: a bowl below the water line.
             d = math.hypot(x - LAKE[0], z - LAKE[1])
             k = 1.0 - smoothstep(LAKE[2] * 0.55, LAKE[2] * 1.25, d)
