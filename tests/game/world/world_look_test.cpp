@@ -33,12 +33,15 @@ TEST(WorldLook, TheTerrainsShadingHasNoFold) {
     Mesh mesh = Mesh::terrain(field);
     const int nx = field.resolutionX(), nz = field.resolutionZ();
     ASSERT_EQ(mesh.vertices.size(), static_cast<std::size_t>(nx * nz));
-    auto normal = [&](int ix, int iz) { return mesh.vertices[static_cast<std::size_t>(iz * nx + ix)].normal; };
+    auto normal = [&](int ix, int iz) {
+        return mesh.vertices[static_cast<std::size_t>(iz * nx + ix)].normal;
+    };
     float worst = 0.0f;
     glm::ivec2 where{0};
     for (int iz = 0; iz + 1 < nz; ++iz)
         for (int ix = 0; ix + 1 < nx; ++ix)
-            for (glm::ivec2 to : {glm::ivec2(ix + 1, iz), glm::ivec2(ix, iz + 1), glm::ivec2(ix + 1, iz + 1)}) {
+            for (glm::ivec2 to :
+                 {glm::ivec2(ix + 1, iz), glm::ivec2(ix, iz + 1), glm::ivec2(ix + 1, iz + 1)}) {
                 float c = std::clamp(glm::dot(normal(ix, iz), normal(to.x, to.y)), -1.0f, 1.0f);
                 float turn = glm::degrees(std::acos(c));
                 if (turn > worst) {
