@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
+#include "platform/core/ObjectProperties.h"
 
 namespace talon {
 
@@ -307,62 +308,10 @@ bool SceneManager::build(const Json& objects, Staged& out, ReadContext& ctx, con
 
 GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
                                       const std::string& file, std::string& fatal, int depth) {
-    if (depth > kMaxDepth) {
-        fatal = file + ": objects nested deeper than " + std::to_string(kMaxDepth);
-        return nullptr;
-    }
-    if (out.objects.size() >= out.maxObjects) {
-        fatal = file + ": more than " + std::to_string(out.maxObjects) +
-                " objects (templates that use templates expand too far)";
-        return nullptr;
-    }
-    if (!j.is_object()) {
-        fatal = file + ": an object entry is " + detail::jsonKind(j) + ", not an object";
-        return nullptr;
-    }
-    GameObject* go = nullptr;
-    if (j.contains("template")) {
-        if (!j["template"].is_string()) {
-            fatal = file + ": \"template\" must be a name";
-            return nullptr;
-        }
-        std::string tname = j["template"].get<std::string>();
-        auto asset = loadTemplate(tname);
-        if (!asset) {
-            ctx.error(file + ": template '" + tname + "' not found");
-            go = nullptr;
-        } else {
-            // A template's own references are relative to its root.
-            ReadContext inner;
-            inner.deferReferences = true;
-            inner.loadTemplate = ctx.loadTemplate;
-            GameObject* rootHolder = nullptr;
-            inner.resolve = [&rootHolder, &ctx](const std::string& p) -> GameObject* {
-                if (!p.empty() && p[0] == '@') return resolveRelative(rootHolder, p);
-                return ctx.resolve ? ctx.resolve(p) : nullptr;
-            };
-            const std::size_t outerCap = out.maxObjects;
-            out.maxObjects = std::min(outerCap, out.objects.size() + kMaxObjectsPerInstantiate);
-            go = buildObject(asset->root, out, parent, inner, tname + ".json", fatal, depth + 1);
-            out.maxObjects = outerCap;
-            if (!go) return nullptr;
-            rootHolder = go;
-            inner.runDeferred();
-            for (auto& e : inner.errors)
-                ctx.errors.push_back(e);
-        }
-        if (!go) {
-            out.objects.push_back(std::make_unique<GameObject>(j.value("name", tname)));
-            go = out.objects.back().get();
-            if (parent) {
-                go->transform().setParent(parent, false);
-            }
-        }
-    } else {
-        out.objects.push_back(std::make_unique<GameObject>("GameObject"));
-        go = out.objects.back().get();
-        if (parent) go->transform().setParent(parent, false);
-    }
+    if (!checkEntry(j, out, file, fatal, depth)) return nullptr;
+    GameObject* go = j.contains("template") ? buildFromTemplate(j, out, parent, ctx, file, fatal, depth)
+                                            : &stage(out, "GameObject", parent);
+    if (!go) return nullptr;
 
     const std::string objLabel = [&] {
         std::string n =
@@ -371,101 +320,8 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
     }();
     auto where = [&](const std::string& what) { return file + ": object '" + objLabel + "'" + what; };
 
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        const Json& v = it.value();
-        glm::vec3 vec;
-        if (key == "name") {
-            if (v.is_string())
-                go->setName(v.get<std::string>());
-            else
-                ctx.errors.push_back(where(", \"name\": expects a text"));
-        } else if (key == "tag") {
-            if (v.is_string())
-                go->setTag(v.get<std::string>());
-            else
-                ctx.errors.push_back(where(", \"tag\": expects a text"));
-        } else if (key == "layer") {
-            int l = Layers::fromJson(v);
-            if (l < 0)
-                ctx.errors.push_back(where(", \"layer\": unknown layer " + v.dump()));
-            else
-                go->setLayer(l);
-        } else if (key == "active") {
-            if (v.is_boolean())
-                go->setActive(v.get<bool>());
-            else
-                ctx.errors.push_back(where(", \"active\": expects a boolean"));
-        } else if (key == "position" || key == "rotation" || key == "scale") {
-            if (!detail::readFloatArray(v, &vec[0], 3)) {
-                ctx.errors.push_back(where(", \"" + key + "\": expects [x, y, z]"));
-                continue;
-            }
-            if (key == "position")
-                go->transform().setLocalPosition(vec);
-            else if (key == "rotation")
-                go->transform().setLocalEulerAngles(vec);
-            else
-                go->transform().setLocalScale(vec);
-        } else if (key == "components" || key == "children" || key == "template") {
-            // below
-        } else {
-            ctx.errors.push_back(where(": unknown key \"" + key + "\""));
-        }
-    }
-
-    if (j.contains("components")) {
-        const Json& comps = j["components"];
-        if (!comps.is_array()) {
-            fatal = where(": \"components\" must be an array");
-            return nullptr;
-        }
-        // Components a template brought; an entry of the same type sets their fields.
-        std::vector<Component*> fromTemplate;
-        if (j.contains("template"))
-            for (auto& existing : go->components())
-                fromTemplate.push_back(existing.get());
-        for (const auto& cj : comps) {
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                fatal = where(": a component entry needs a \"type\" text");
-                return nullptr;
-            }
-            std::string type = cj["type"].get<std::string>();
-            const TypeInfo* ti = Registry::instance().find(type);
-            if (!ti || !ti->create) {
-                ctx.errors.push_back(where(": unknown component type '" + type + "'"));
-                continue;
-            }
-            // A template's component overrides a field of the same type already present.
-            Component* c = nullptr;
-            if (type == "Transform") {
-                c = &go->transform();
-            } else {
-                for (Component*& t : fromTemplate)
-                    if (t && t->typeName() == type) {
-                        c = t;
-                        t = nullptr;
-                        break;
-                    }
-                if (!c) c = &go->attach(ti->create());
-            }
-            for (auto f = cj.begin(); f != cj.end(); ++f) {
-                if (f.key() == "type") continue;
-                const FieldInfo* fi = Registry::instance().field(*ti, f.key());
-                ctx.where = where(", " + type + "." + f.key());
-                if (!fi) {
-                    ctx.errors.push_back(ctx.where + ": unknown field");
-                    continue;
-                }
-                std::size_t before = ctx.errors.size();
-                if (!fi->set(*c, f.value(), ctx) && ctx.errors.size() == before)
-                    ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " +
-                                         detail::jsonKind(f.value()));
-            }
-            ctx.where.clear();
-        }
-    }
-
+    applyProperties(j, *go, ctx, where);
+    if (j.contains("components") && !addComponents(j, *go, ctx, where, fatal)) return nullptr;
     if (j.contains("children")) {
         const Json& ch = j["children"];
         if (!ch.is_array()) {
@@ -476,6 +332,144 @@ GameObject* SceneManager::buildObject(const Json& j, Staged& out, Transform* par
             if (!buildObject(cj, out, &go->transform(), ctx, file, fatal, depth + 1)) return nullptr;
     }
     return go;
+}
+
+bool SceneManager::checkEntry(const Json& j, const Staged& out, const std::string& file, std::string& fatal,
+                              int depth) {
+    if (depth > kMaxDepth) {
+        fatal = file + ": objects nested deeper than " + std::to_string(kMaxDepth);
+        return false;
+    }
+    if (out.objects.size() >= out.maxObjects) {
+        fatal = file + ": more than " + std::to_string(out.maxObjects) +
+                " objects (templates that use templates expand too far)";
+        return false;
+    }
+    if (!j.is_object()) {
+        fatal = file + ": an object entry is " + detail::jsonKind(j) + ", not an object";
+        return false;
+    }
+    if (j.contains("template") && !j["template"].is_string()) {
+        fatal = file + ": \"template\" must be a name";
+        return false;
+    }
+    return true;
+}
+
+GameObject& SceneManager::stage(Staged& out, std::string name, Transform* parent) {
+    out.objects.push_back(std::make_unique<GameObject>(std::move(name)));
+    GameObject& go = *out.objects.back();
+    if (parent) go.transform().setParent(parent, false);
+    return go;
+}
+
+GameObject* SceneManager::buildFromTemplate(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
+                                            const std::string& file, std::string& fatal, int depth) {
+    std::string tname = j["template"].get<std::string>();
+    auto asset = loadTemplate(tname);
+    if (!asset) {
+        // The entry still becomes an object, so that the rest of the scene keeps its shape.
+        ctx.error(file + ": template '" + tname + "' not found");
+        return &stage(out, j.value("name", tname), parent);
+    }
+    // A template's own references are relative to its root.
+    ReadContext inner;
+    inner.deferReferences = true;
+    inner.loadTemplate = ctx.loadTemplate;
+    GameObject* rootHolder = nullptr;
+    inner.resolve = [&rootHolder, &ctx](const std::string& p) -> GameObject* {
+        if (!p.empty() && p[0] == '@') return resolveRelative(rootHolder, p);
+        return ctx.resolve ? ctx.resolve(p) : nullptr;
+    };
+    const std::size_t outerCap = out.maxObjects;
+    out.maxObjects = std::min(outerCap, out.objects.size() + kMaxObjectsPerInstantiate);
+    GameObject* go = buildObject(asset->root, out, parent, inner, tname + ".json", fatal, depth + 1);
+    out.maxObjects = outerCap;
+    if (!go) return nullptr;
+    rootHolder = go;
+    inner.runDeferred();
+    for (auto& e : inner.errors)
+        ctx.errors.push_back(e);
+    return go;
+}
+
+void SceneManager::applyProperties(const Json& j, GameObject& go, ReadContext& ctx,
+                                   const std::function<std::string(const std::string&)>& where) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "components" || key == "children" || key == "template") continue;
+        const ObjectProperty* p = findObjectProperty(key);
+        if (!p || !p->stored()) {
+            // An older file's spelling of the local pose, unless the entry also has the new one.
+            p = legacyPoseKey(key);
+            if (p && j.contains(p->name)) continue;
+        }
+        if (!p) {
+            ctx.errors.push_back(where(": unknown key \"" + key + "\""));
+            continue;
+        }
+        if (!p->set(go, it.value()))
+            ctx.errors.push_back(where(", \"" + key + "\": expects " + std::string(p->expects) + ", got " +
+                                       it.value().dump(-1, ' ', false, Json::error_handler_t::replace)));
+    }
+}
+
+bool SceneManager::addComponents(const Json& j, GameObject& go, ReadContext& ctx,
+                                 const std::function<std::string(const std::string&)>& where,
+                                 std::string& fatal) {
+    const Json& comps = j["components"];
+    if (!comps.is_array()) {
+        fatal = where(": \"components\" must be an array");
+        return false;
+    }
+    // Components a template brought; an entry of the same type sets their fields.
+    std::vector<Component*> fromTemplate;
+    if (j.contains("template"))
+        for (auto& existing : go.components())
+            fromTemplate.push_back(existing.get());
+    for (const auto& cj : comps) {
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+            fatal = where(": a component entry needs a \"type\" text");
+            return false;
+        }
+        std::string type = cj["type"].get<std::string>();
+        const TypeInfo* ti = Registry::instance().find(type);
+        if (!ti || !ti->create) {
+            ctx.errors.push_back(where(": unknown component type '" + type + "'"));
+            continue;
+        }
+        Component* c = nullptr;
+        if (type == "Transform") {
+            c = &go.transform();
+        } else {
+            for (Component*& t : fromTemplate)
+                if (t && t->typeName() == type) {
+                    c = t;
+                    t = nullptr;
+                    break;
+                }
+            if (!c) c = &go.attach(ti->create());
+        }
+        setFields(cj, *c, *ti, ctx, where(", " + type + "."));
+    }
+    return true;
+}
+
+void SceneManager::setFields(const Json& cj, Component& c, const TypeInfo& ti, ReadContext& ctx,
+                             const std::string& prefix) {
+    for (auto f = cj.begin(); f != cj.end(); ++f) {
+        if (f.key() == "type") continue;
+        const FieldInfo* fi = Registry::instance().field(ti, f.key());
+        ctx.where = prefix + f.key();
+        if (!fi) {
+            ctx.errors.push_back(ctx.where + ": unknown field");
+            continue;
+        }
+        std::size_t before = ctx.errors.size();
+        if (!fi->set(c, f.value(), ctx) && ctx.errors.size() == before)
+            ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " + detail::jsonKind(f.value()));
+    }
+    ctx.where.clear();
 }
 
 // ---------------------------------------------------------------- templates
@@ -534,13 +528,8 @@ Json SceneManager::write(const GameObject& root, bool forClone) const {
     };
     std::function<Json(const GameObject&)> write = [&](const GameObject& go) {
         Json o;
-        o["name"] = go.name();
-        o["tag"] = go.tag();
-        o["layer"] = go.layer();
-        o["active"] = go.activeSelf();
-        o["position"] = Codec<glm::vec3>::write(go.transform().localPosition(), w);
-        o["rotation"] = Codec<glm::quat>::write(go.transform().localRotation(), w);
-        o["scale"] = Codec<glm::vec3>::write(go.transform().localScale(), w);
+        for (const ObjectProperty& p : objectProperties())
+            if (p.stored()) o[std::string(p.name)] = p.get(go, w);
         Json comps = Json::array();
         for (auto& c : go.components()) {
             if (c.get() == &go.transform() || c->isRemoving()) continue;
@@ -633,8 +622,10 @@ GameObject* SceneManager::instantiate(const Template& t, const glm::vec3& positi
     }
     WriteContext w;
     w.exact = true;
-    local["position"] = Codec<glm::vec3>::write(lp, w);
-    local["rotation"] = Codec<glm::quat>::write(lr, w);
+    local.erase("position");
+    local.erase("rotation");
+    local["localPosition"] = Codec<glm::vec3>::write(lp, w);
+    local["localRotation"] = Codec<glm::quat>::write(lr, w);
     auto asset = std::make_shared<TemplateAsset>();
     asset->name = t.asset ? t.asset->name : t.source->name();
     asset->root = std::move(local);
@@ -658,11 +649,14 @@ void Destroy(Component& c, float delay) {
 glm::quat templateRotation(const Template& t) {
     if (t.source) return t.source->transform().rotation();
     glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
-    if (t.asset && t.asset->root.is_object() && t.asset->root.contains("rotation")) {
-        ReadContext ctx;
-        glm::quat read;
-        if (Codec<glm::quat>::read(t.asset->root["rotation"], read, ctx)) q = read;
-    }
+    if (!t.asset || !t.asset->root.is_object()) return q;
+    for (const char* key : {"localRotation", "rotation"}) // the second is an older file's spelling
+        if (t.asset->root.contains(key)) {
+            ReadContext ctx;
+            glm::quat read;
+            if (Codec<glm::quat>::read(t.asset->root[key], read, ctx)) q = read;
+            return q;
+        }
     return q;
 }
 

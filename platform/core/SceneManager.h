@@ -126,6 +126,18 @@ class SceneManager {
                std::string& fatal);
     GameObject* buildObject(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
                             const std::string& file, std::string& fatal, int depth);
+    // The steps of buildObject.
+    static bool checkEntry(const Json& j, const Staged& out, const std::string& file, std::string& fatal,
+                           int depth);
+    static GameObject& stage(Staged& out, std::string name, Transform* parent);
+    GameObject* buildFromTemplate(const Json& j, Staged& out, Transform* parent, ReadContext& ctx,
+                                  const std::string& file, std::string& fatal, int depth);
+    static void applyProperties(const Json& j, GameObject& go, ReadContext& ctx,
+                                const std::function<std::string(const std::string&)>& where);
+    static bool addComponents(const Json& j, GameObject& go, ReadContext& ctx,
+                              const std::function<std::string(const std::string&)>& where, std::string& fatal);
+    static void setFields(const Json& cj, Component& c, const TypeInfo& ti, ReadContext& ctx,
+                          const std::string& prefix);
     bool replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file);
     Json write(const GameObject& root, bool forClone) const;
     std::shared_ptr<Json> readJsonFile(const std::string& path, std::string& error) const;

@@ -16,6 +16,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
+#include "platform/core/ObjectProperties.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputMap.h"
@@ -179,87 +180,27 @@ void checkedWrite(Engine& engine, const std::string& where, const std::string& t
 
 // ---------------------------------------------------------------- properties
 
-constexpr std::array<std::string_view, 12> kReadable{
-    "active",   "activeInHierarchy", "name",          "tag",        "layer",  "position",
-    "rotation", "localPosition",     "localRotation", "localScale", "parent", "children"};
-constexpr std::array<std::string_view, 8> kWritable{
-    "active", "tag", "layer", "position", "rotation", "localPosition", "localRotation", "localScale"};
-
-template <std::size_t N> bool contains(const std::array<std::string_view, N>& a, std::string_view s) {
-    return std::find(a.begin(), a.end(), s) != a.end();
-}
-
-Json vec3(const glm::vec3& v) {
-    return detail::writeFloatArray(&v[0], 3);
-}
-Json rotation(const glm::quat& q) {
-    return Codec<glm::quat>::write(q, WriteContext{});
+// The object's own properties come from the one table the scene loader also reads.
+const ObjectProperty& propertyNamed(std::string_view p, bool forWriting) {
+    const ObjectProperty* prop = findObjectProperty(p);
+    if (!prop) fail("no such property " + inQuotes(p));
+    if (forWriting && !prop->settable()) fail("property " + inQuotes(p) + " cannot be set");
+    return *prop;
 }
 
 Json getProperty(const GameObject& go, std::string_view p) {
-    const Transform& t = go.transform();
-    if (p == "active") return go.activeSelf();
-    if (p == "activeInHierarchy") return go.activeInHierarchy();
-    if (p == "name") return go.name();
-    if (p == "tag") return go.tag();
-    if (p == "layer") return go.layer();
-    if (p == "position") return vec3(t.position());
-    if (p == "rotation") return rotation(t.rotation());
-    if (p == "localPosition") return vec3(t.localPosition());
-    if (p == "localRotation") return rotation(t.localRotation());
-    if (p == "localScale") return vec3(t.localScale());
-    if (p == "parent") return t.parent() ? Json(t.parent()->gameObject().path()) : Json(nullptr);
-    if (p == "children") {
-        Json a = Json::array();
-        for (Transform* c : t.children())
-            if (!c->gameObject().isRemoving()) a.push_back(c->gameObject().path());
-        return a;
-    }
-    fail("no such property " + inQuotes(p));
+    return propertyNamed(p, false).get(go, WriteContext{});
 }
 
 void checkPropertyName(std::string_view p, bool forWriting) {
-    if (forWriting && !contains(kWritable, p)) {
-        if (contains(kReadable, p)) fail("property " + inQuotes(p) + " cannot be set");
-        fail("no such property " + inQuotes(p));
-    }
-    if (!forWriting && !contains(kReadable, p)) fail("no such property " + inQuotes(p));
+    propertyNamed(p, forWriting);
 }
 
 void setProperty(GameObject& go, std::string_view p, const Json& v) {
-    checkPropertyName(p, true);
-    Transform& t = go.transform();
-    if (p == "active") {
-        if (!v.is_boolean()) fail("wrong value type: active expects a boolean, got " + detail::jsonKind(v));
-        go.setActive(v.get<bool>());
-    } else if (p == "tag") {
-        if (!v.is_string()) fail("wrong value type: tag expects a text, got " + detail::jsonKind(v));
-        go.setTag(v.get<std::string>());
-    } else if (p == "layer") {
-        int layer = Layers::fromJson(v);
-        if (layer < 0) fail("wrong value: layer expects a number 0..31 or a layer name, got " + v.dump());
-        go.setLayer(layer);
-    } else if (p == "rotation" || p == "localRotation") {
-        glm::quat q;
-        ReadContext ctx;
-        if (!Codec<glm::quat>::read(v, q, ctx))
-            fail("wrong value type: " + std::string(p) + " expects Euler degrees [x,y,z], got " +
-                 detail::jsonKind(v));
-        if (p == "rotation")
-            t.setRotation(q);
-        else
-            t.setLocalRotation(q);
-    } else {
-        glm::vec3 x;
-        if (!detail::readFloatArray(v, &x[0], 3))
-            fail("wrong value type: " + std::string(p) + " expects [x,y,z], got " + detail::jsonKind(v));
-        if (p == "position")
-            t.setPosition(x);
-        else if (p == "localPosition")
-            t.setLocalPosition(x);
-        else
-            t.setLocalScale(x);
-    }
+    const ObjectProperty& prop = propertyNamed(p, true);
+    if (!prop.set(go, v))
+        fail("wrong value type: " + std::string(p) + " expects " + std::string(prop.expects) + ", got " +
+             (p == "layer" ? v.dump() : detail::jsonKind(v)));
 }
 
 // ---------------------------------------------------------------- conditions

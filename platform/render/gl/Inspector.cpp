@@ -151,10 +151,13 @@ void Inspector::details(Engine& engine, GameObject& go) {
     ImGui::Text("tag %s, layer %d", go.tag().c_str(), go.layer());
     if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
         Transform& t = go.transform();
+        // Labelled with the names scene files and the driver use for the same values.
         glm::vec3 p = t.localPosition(), e = t.localEulerAngles(), s = t.localScale();
-        if (ImGui::DragFloat3("position", &p.x, 0.1f)) t.setLocalPosition(p);
-        if (ImGui::DragFloat3("rotation", &e.x, 0.5f)) t.setLocalEulerAngles(e);
-        if (ImGui::DragFloat3("scale", &s.x, 0.01f)) t.setLocalScale(s);
+        glm::vec3 wp = t.position();
+        if (ImGui::DragFloat3("localPosition", &p.x, 0.1f)) t.setLocalPosition(p);
+        if (ImGui::DragFloat3("localRotation", &e.x, 0.5f)) t.setLocalEulerAngles(e);
+        if (ImGui::DragFloat3("localScale", &s.x, 0.01f)) t.setLocalScale(s);
+        if (ImGui::DragFloat3("position", &wp.x, 0.1f)) t.setPosition(wp);
     }
     std::vector<Component*> list;
     for (const auto& c : go.components())

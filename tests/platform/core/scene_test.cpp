@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Event.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 
@@ -142,6 +143,49 @@ TEST_F(SceneTest, ComponentEntriesOnATemplatedObjectSetTheTemplatesComponent) {
     EXPECT_EQ(holders[0]->count, 9);
     EXPECT_EQ(holders[0]->target.get(), engine.findByPath("Box/Lid"));
     EXPECT_EQ(holders[1]->count, 4);
+}
+
+TEST_F(SceneTest, ThePoseIsStoredLocalUnderItsOwnNamesAndOlderSpellingsStillRead) {
+    Json doc = Json::parse(R"({"name": "P", "objects": [
+        {"name": "Parent", "localPosition": [10, 0, 0], "localRotation": [0, 90, 0], "localScale": [2, 2, 2],
+         "layer": "Ignore Raycast", "children": [
+            {"name": "New", "localPosition": [1, 0, 0]},
+            {"name": "Old", "position": [1, 0, 0], "rotation": [0, 90, 0], "scale": [3, 3, 3]},
+            {"name": "Both", "position": [5, 5, 5], "localPosition": [1, 0, 0]}]}
+    ]})");
+    ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "P"));
+    EXPECT_EQ(Log::capture().count("error"), 0u);
+    GameObject* parent = engine.findByPath("Parent");
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->layer(), Layers::IgnoreRaycast);
+    for (const char* child : {"Parent/New", "Parent/Old", "Parent/Both"}) {
+        GameObject* go = engine.findByPath(child);
+        ASSERT_NE(go, nullptr) << child;
+        EXPECT_NEAR(go->transform().localPosition().x, 1.0f, 1e-5) << child;
+        // Turned 90 degrees about y and scaled by 2: local +x lands at world -z.
+        EXPECT_NEAR(go->transform().position().x, 10.0f, 1e-4) << child;
+        EXPECT_NEAR(go->transform().position().z, -2.0f, 1e-4) << child;
+    }
+    EXPECT_NEAR(engine.findByPath("Parent/Old")->transform().localScale().y, 3.0f, 1e-5);
+    EXPECT_NEAR(engine.findByPath("Parent/Old")->transform().localEulerAngles().y, 90.0f, 1e-3);
+
+    // The serialiser writes the new names only, and what it writes reads back to the same pose.
+    Json written = engine.scenes().serialize(*parent);
+    for (const char* key : {"localPosition", "localRotation", "localScale", "layer"})
+        EXPECT_TRUE(written.contains(key)) << key;
+    for (const char* key : {"position", "rotation", "scale"})
+        EXPECT_FALSE(written.contains(key)) << key;
+    written["localPosition"] = Json::array({0, 7, 0});
+    engine.scenes().addTemplate("Posed", written);
+    Template posed;
+    posed.asset = engine.scenes().loadTemplate("Posed");
+    GameObject* copy = engine.scenes().instantiate(posed);
+    ASSERT_NE(copy, nullptr);
+    GameObject* old = &copy->transform().find("Old")->gameObject();
+    EXPECT_NEAR(old->transform().position().y, 7.0f, 1e-4);
+    EXPECT_NEAR(old->transform().position().z, -2.0f, 1e-4);
+    EXPECT_NEAR(old->transform().localScale().x, 3.0f, 1e-5);
+    EXPECT_EQ(copy->layer(), Layers::IgnoreRaycast);
 }
 
 TEST_F(SceneTest, InstantiateFromTemplateAndFromALiveObject) {
