@@ -34,7 +34,8 @@ const std::array<ObjectProperty, 12> kProperties{{
          go.setName(v.get<std::string>());
          return true;
      }},
-    {"tag", kStoredSettable, "a text", [](const GameObject& go, const WriteContext&) -> Json { return go.tag(); },
+    {"tag", kStoredSettable, "a text",
+     [](const GameObject& go, const WriteContext&) -> Json { return go.tag(); },
      [](GameObject& go, const Json& v) {
          if (!v.is_string()) return false;
          go.setTag(v.get<std::string>());

@@ -467,7 +467,8 @@ void SceneManager::setFields(const Json& cj, Component& c, const TypeInfo& ti, R
         }
         std::size_t before = ctx.errors.size();
         if (!fi->set(c, f.value(), ctx) && ctx.errors.size() == before)
-            ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " + detail::jsonKind(f.value()));
+            ctx.errors.push_back(ctx.where + ": expects " + fi->type + ", got " +
+                                 detail::jsonKind(f.value()));
     }
     ctx.where.clear();
 }

@@ -135,7 +135,8 @@ class SceneManager {
     static void applyProperties(const Json& j, GameObject& go, ReadContext& ctx,
                                 const std::function<std::string(const std::string&)>& where);
     static bool addComponents(const Json& j, GameObject& go, ReadContext& ctx,
-                              const std::function<std::string(const std::string&)>& where, std::string& fatal);
+                              const std::function<std::string(const std::string&)>& where,
+                              std::string& fatal);
     static void setFields(const Json& cj, Component& c, const TypeInfo& ti, ReadContext& ctx,
                           const std::string& prefix);
     bool replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file);
