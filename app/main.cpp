@@ -20,7 +20,7 @@
 #include "platform/store/CurrencyStore.h"
 
 #ifdef TALON_HAS_DESKTOP
-#include "platform/render/gl/Desktop.h"
+#include "platform/runtime/sdl/Desktop.h"
 #endif
 
 using namespace talon;

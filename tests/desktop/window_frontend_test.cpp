@@ -9,8 +9,8 @@
 
 #include "game/frontend/Loader.h"
 #include "platform/media/ImageCodec.h"
-#include "platform/render/gl/Desktop.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/sdl/Desktop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"

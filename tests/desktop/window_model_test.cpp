@@ -9,8 +9,8 @@
 
 #include "platform/media/ImageCodec.h"
 #include "platform/render/Model.h"
-#include "platform/render/gl/Desktop.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/sdl/Desktop.h"
 #include "tests/support/TempDir.h"
 
 using namespace talon;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "game/ads/AdsSequence.h"
-#include "platform/render/gl/Desktop.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/sdl/Desktop.h"
 #include "platform/sdk/AdNetworks.h"
 #include "tests/support/SdlEvents.h"
 

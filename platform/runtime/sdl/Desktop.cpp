@@ -1,4 +1,4 @@
-#include "platform/render/gl/Desktop.h"
+#include "platform/runtime/sdl/Desktop.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
