@@ -173,6 +173,10 @@ def add_bird_clips(f):
         peck.append((t + 0.21, pose(stand, FOLDED, Neck=(38, (8, -8)[i % 2], 0), Head=(5, 0, 0))))
     peck.append((2.5, pose(stand, FOLDED)))
     f.posed("Eat", 2.5, peck)
+    # Head layer (added over whatever the body plays): the head turns into a turn.
+    for name, side in (("LookRight", 1), ("LookLeft", -1)):
+        look = {"Neck": (0, side * 28, 0), "Head": (-6, side * 12, -side * 10)}
+        f.posed(name, 0.6, [(0, {"Neck": (0, 0, 0), "Head": (0, 0, 0)}), (0.3, look), (0.6, look)])
     f.posed("Pick", 0.8, [(0, pose(stand, FOLDED)), (0.35, pose(stand, HALF, Neck=(65, 0, 0), Head=(25, 0, 0))),
                           (0.8, pose(stand, FOLDED))])
 

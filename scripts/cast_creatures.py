@@ -1,5 +1,5 @@
-"""The creatures: prey (rabbit, deer, kangaroo, fish, the rex), enemies (wolf, snake)
-and insects. Each faces +Z and stands on y = 0 (fish swim at y = 0); +X is its
+"""The creatures: prey (rabbit, deer, kangaroo, fish, the rex), enemies (wolf, fox,
+boar, bear, snake) and insects. Each faces +Z and stands on y = 0 (fish swim at y = 0); +X is its
 right side. Four-legged animals share one skeleton and one set of clip names:
 Idle, Walk, Run, Eat, Attack, Hit, Death, Dead. The kangaroo's clips carry the
 prefix "Kang|" and the rex's "Rex|".
@@ -10,13 +10,22 @@ EYE = (0.05, 0.05, 0.06)
 
 
 class Quad:
+    """A four-legged animal's build. The extras: tusks (length), a mane of bristles along
+    the back (colour), a hump over the shoulders (height), a bushy tail (its thickness)
+    with a tip colour, legs of their own colour ("socks"), a muzzle of its own colour
+    and round ears."""
     def __init__(self, name, coat, belly, h, length, leg, head, neck_up=0.1, ears=None, tail=0.2,
-                 horns=None, snout=(0.6, 0.55), dark=None, thick=1.0, legw=None):
+                 horns=None, snout=(0.6, 0.55), dark=None, thick=1.0, legw=None, tusks=None, mane=None,
+                 hump=0.0, tail_w=None, tail_tip=None, socks=None, muzzle=None, round_ears=False, head_up=0.9,
+                 snout_len=0.7):
         self.name, self.coat, self.belly, self.h, self.length, self.leg = name, coat, belly, h, length, leg
         self.head, self.neck_up, self.ears, self.tail, self.horns, self.snout = head, neck_up, ears, tail, horns, snout
         self.dark = dark or shade(coat, 0.6)
         self.thick = thick
         self.legw = legw if legw is not None else 0.06 * h * thick + 0.02
+        self.tusks, self.mane, self.hump, self.tail_w, self.tail_tip = tusks, mane, hump, tail_w, tail_tip
+        self.socks, self.muzzle, self.round_ears = socks, muzzle, round_ears
+        self.head_up, self.snout_len = head_up, snout_len
 
 
 def build_quad(q):
@@ -24,7 +33,7 @@ def build_quad(q):
     h, L = q.h, q.length
     f.joint("Root", None, (0, h, 0))
     f.joint("Neck", "Root", (0, q.neck_up + 0.1 * h, L * 0.42))
-    f.joint("Head", "Neck", (0, q.head * 0.9, q.head * 0.7))
+    f.joint("Head", "Neck", (0, q.head * q.head_up, q.head * 0.7))
     f.joint("Tail", "Root", (0, 0.05 * h, -L * 0.48))
     for lr, s in (("R", 1), ("L", -1)):
         f.joint(f"LegF{lr}", "Root", (s * 0.32 * q.thick * h * 0.55, -0.1 * h, L * 0.33))
@@ -37,13 +46,36 @@ def build_quad(q):
     f.cone("Neck", (root[0], root[1] + 0.05 * h, root[2] + L * 0.3), n0, q.head * 0.5, q.head * 0.45, q.coat, segs=6)
     f.cone("Neck", n0, hd, q.head * 0.45, q.head * 0.4, q.coat, segs=6)
     f.blob("Head", hd, (q.head * 0.5, q.head * 0.5, q.head * 0.6), q.coat, rings=4, segs=7)
-    sn = (hd[0], hd[1] - q.head * 0.12, hd[2] + q.head * 0.55)
-    f.box("Head", sn, (q.head * q.snout[0], q.head * q.snout[1], q.head * 0.7), shade(q.coat, 0.9), taper=(0.7, 0.7))
-    f.box("Head", (sn[0], sn[1] + q.head * 0.05, sn[2] + q.head * 0.36), (q.head * 0.2, q.head * 0.16, q.head * 0.06), q.dark)
+    sl = q.snout_len
+    sn = (hd[0], hd[1] - q.head * 0.12, hd[2] + q.head * (0.2 + sl / 2))
+    f.box("Head", sn, (q.head * q.snout[0], q.head * q.snout[1], q.head * sl), q.muzzle or shade(q.coat, 0.9),
+          taper=(0.7, 0.7))
+    f.box("Head", (sn[0], sn[1] + q.head * 0.05, sn[2] + q.head * (sl / 2 + 0.01)),
+          (q.head * 0.2, q.head * 0.16, q.head * 0.06), q.dark)
+    if q.tusks:
+        for s in (1, -1):
+            base = (sn[0] + s * q.head * q.snout[0] * 0.3, sn[1] - q.head * 0.08, sn[2] + q.head * sl * 0.3)
+            f.cone("Head", base, (base[0] + s * q.tusks * 0.35, base[1] + q.tusks, base[2] + q.tusks * 0.3),
+                   q.head * 0.08, 0.0, (0.95, 0.92, 0.82), segs=4)
+    if q.hump:
+        root = r("Root")
+        f.blob("Root", (root[0], root[1] + body[1] * 0.55, root[2] + L * 0.22),
+               (body[0] * 0.75, q.hump, body[2] * 0.45), q.coat, rings=3, segs=7)
+    if q.mane:
+        root = r("Root")
+        for k in range(6):
+            z = root[2] + L * (0.3 - 0.12 * k)
+            top = root[1] + body[1] * (0.95 - 0.04 * abs(k - 1))
+            f.cone("Root", (root[0], top - 0.04, z), (root[0], top + 0.07 * h, z - 0.05), 0.05 * h + 0.015, 0.0,
+                   q.mane, segs=4)
     for s in (1, -1):
         f.box("Head", (hd[0] + s * q.head * 0.36, hd[1] + q.head * 0.14, hd[2] + q.head * 0.3),
               (q.head * 0.08, q.head * 0.12, q.head * 0.1), EYE)
-        if q.ears:
+        if q.ears and q.round_ears:
+            el, ew = q.ears
+            f.blob("Head", (hd[0] + s * q.head * 0.33, hd[1] + q.head * 0.4, hd[2] - q.head * 0.1), (ew, el, ew * 0.55),
+                   q.dark, rings=3, segs=6)
+        elif q.ears:
             el, ew = q.ears
             base = (hd[0] + s * q.head * 0.25, hd[1] + q.head * 0.35, hd[2] - q.head * 0.1)
             f.cone("Head", base, (base[0] + s * el * 0.25, base[1] + el, base[2] - el * 0.2), ew, 0.0, q.dark, segs=4)
@@ -56,13 +88,19 @@ def build_quad(q):
             f.cone("Head", mid, (mid[0] + s * hl * 0.4, mid[1] + hl * 0.3, mid[2] + hl * 0.2), 0.02, 0.0,
                    (0.85, 0.8, 0.7), segs=4)
     t0 = r("Tail")
-    f.cone("Tail", t0, (t0[0], t0[1] - q.tail * 0.3, t0[2] - q.tail), 0.06 * h + 0.02, 0.01, q.coat, segs=5)
+    if q.tail_w:  # bushy: thick in the middle, the tip in its own colour
+        mid = (t0[0], t0[1] - q.tail * 0.25, t0[2] - q.tail * 0.55)
+        tip = (t0[0], t0[1] - q.tail * 0.3, t0[2] - q.tail * 1.05)
+        f.cone("Tail", t0, mid, q.tail_w * 0.45, q.tail_w, q.coat, segs=6)
+        f.cone("Tail", mid, tip, q.tail_w, 0.0, q.tail_tip or q.coat, segs=6)
+    else:
+        f.cone("Tail", t0, (t0[0], t0[1] - q.tail * 0.3, t0[2] - q.tail), 0.06 * h + 0.02, 0.01, q.coat, segs=5)
     for lr in ("R", "L"):
         for end in ("F", "B"):
             j = f"Leg{end}{lr}"
             p = r(j)
             w = q.legw
-            f.cone(j, (p[0], p[1] + 0.05 * h, p[2]), (p[0], q.leg * 0.02, p[2]), w, w * 0.6, q.coat, segs=5)
+            f.cone(j, (p[0], p[1] + 0.05 * h, p[2]), (p[0], q.leg * 0.02, p[2]), w, w * 0.6, q.socks or q.coat, segs=5)
             f.box(j, (p[0], 0.025, p[2] + 0.02), (w * 1.6, 0.05, w * 2.0), q.dark)
     add_quad_clips(f, q)
     return f
@@ -293,6 +331,17 @@ def figures():
                           legw=0.05))
     yield build_quad(Quad("Wolf", (0.42, 0.42, 0.44), (0.75, 0.74, 0.72), h=0.7, length=1.1, leg=0.6, head=0.26,
                           neck_up=0.12, ears=(0.14, 0.05), tail=0.45, snout=(0.5, 0.45), dark=(0.15, 0.15, 0.17)))
+    yield build_quad(Quad("Fox", (0.86, 0.43, 0.14), (0.96, 0.93, 0.86), h=0.34, length=0.62, leg=0.3, head=0.2,
+                          neck_up=0.05, ears=(0.17, 0.055), tail=0.55, snout=(0.42, 0.36), thick=1.25, legw=0.032,
+                          dark=(0.14, 0.09, 0.07), tail_w=0.075, tail_tip=(0.97, 0.95, 0.9), socks=(0.2, 0.13, 0.1),
+                          muzzle=(0.95, 0.9, 0.82), snout_len=0.8))
+    yield build_quad(Quad("Boar", (0.36, 0.28, 0.22), (0.46, 0.38, 0.31), h=0.46, length=1.1, leg=0.4, head=0.34,
+                          neck_up=-0.1, ears=(0.11, 0.05), tail=0.16, snout=(0.5, 0.46), thick=2.3, legw=0.055,
+                          dark=(0.17, 0.13, 0.11), tusks=0.13, mane=(0.2, 0.16, 0.13), muzzle=(0.62, 0.48, 0.44),
+                          head_up=0.15, snout_len=1.0))
+    yield build_quad(Quad("Bear", (0.42, 0.27, 0.16), (0.5, 0.35, 0.23), h=0.76, length=1.6, leg=0.7, head=0.42,
+                          neck_up=0.0, ears=(0.075, 0.075), tail=0.1, snout=(0.5, 0.46), thick=2.5, legw=0.15,
+                          dark=(0.2, 0.13, 0.08), hump=0.18, muzzle=(0.62, 0.48, 0.34), round_ears=True, head_up=0.5))
     yield build_kangaroo()
     yield build_rex()
     yield build_snake()

@@ -77,12 +77,18 @@ void AnimationClip::sample(float t, Pose& pose) const {
 }
 
 void blendPose(Pose& a, const Pose& b, float w) {
+    blendPose(a, b, w, {});
+}
+
+void blendPose(Pose& a, const Pose& b, float w, const std::vector<float>& nodeShare) {
     w = std::clamp(w, 0.0f, 1.0f);
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        a[i].translation += (b[i].translation - a[i].translation) * w;
-        a[i].rotation = slerpShort(a[i].rotation, b[i].rotation, w);
-        a[i].scale += (b[i].scale - a[i].scale) * w;
+        float k = i < nodeShare.size() ? w * nodeShare[i] : (nodeShare.empty() ? w : 0.0f);
+        if (k <= 0.0f) continue;
+        a[i].translation += (b[i].translation - a[i].translation) * k;
+        a[i].rotation = slerpShort(a[i].rotation, b[i].rotation, k);
+        a[i].scale += (b[i].scale - a[i].scale) * k;
     }
 }
 

@@ -41,5 +41,7 @@ struct AnimationClip {
 
 // a = a blended towards b by w in [0, 1] (0: a, 1: b); rotations take the short way.
 void blendPose(Pose& a, const Pose& b, float w);
+// The same with each node's weight scaled by its share (empty: every node by 1).
+void blendPose(Pose& a, const Pose& b, float w, const std::vector<float>& nodeShare);
 
 } // namespace talon

@@ -23,12 +23,17 @@ void Animator::setController(std::shared_ptr<const AnimatorController> c) {
     controller = controller_ ? controller_->name : std::string();
     loadedName_ = controller;
     values_.clear();
-    state_ = -1;
+    layers_.clear();
+    maskModel_ = nullptr;
     if (!controller_) return;
     for (const auto& p : controller_->parameters)
         values_.push_back(p.type == AnimatorParameterType::Float ? p.defaultFloat
                                                                  : (p.defaultBool ? 1.0f : 0.0f));
-    enter(controller_->defaultState);
+    layers_.resize(controller_->layers.size());
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        layers_[i].weight = i == 0 ? 1.0f : controller_->layers[i].weight;
+        enter(i, controller_->layers[i].defaultState);
+    }
 }
 
 void Animator::ensureController() {
@@ -40,28 +45,64 @@ void Animator::ensureController() {
     loadedName_ = name;
 }
 
-void Animator::enter(int state, float fade) {
-    if (fade > 0.0f && state_ >= 0) {
-        fading_ = state_;
-        fadingTime_ = stateTime_;
-        fadeElapsed_ = 0.0f;
-        fadeDuration_ = fade;
+void Animator::enter(std::size_t layer, int state, float fade) {
+    LayerPlay& p = layers_[layer];
+    if (fade > 0.0f && p.state >= 0) {
+        p.fading = p.state;
+        p.fadingTime = p.stateTime;
+        p.fadeElapsed = 0.0f;
+        p.fadeDuration = fade;
     } else {
-        fading_ = -1;
+        p.fading = -1;
     }
-    state_ = state;
-    stateTime_ = 0.0f;
-    haveRoot_ = false;
+    p.state = state;
+    p.stateTime = 0.0f;
+    if (layer == 0) haveRoot_ = false;
 }
 
-float Animator::blendWeight() const {
-    if (fading_ < 0 || fadeDuration_ <= 0.0f) return 1.0f;
-    return std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f);
+bool Animator::validLayer(int layer) const {
+    const_cast<Animator*>(this)->ensureController();
+    return controller_ && layer >= 0 && static_cast<std::size_t>(layer) < layers_.size();
 }
 
-std::string Animator::fadingStateName() const {
-    if (!controller_ || fading_ < 0) return {};
-    return controller_->states[static_cast<std::size_t>(fading_)].name;
+int Animator::layerCount() const {
+    const_cast<Animator*>(this)->ensureController();
+    return static_cast<int>(layers_.size());
+}
+
+int Animator::GetLayerIndex(const std::string& layerName) const {
+    const_cast<Animator*>(this)->ensureController();
+    return controller_ ? controller_->layerIndex(layerName) : -1;
+}
+
+float Animator::GetLayerWeight(int layer) const {
+    return validLayer(layer) ? layers_[static_cast<std::size_t>(layer)].weight : 0.0f;
+}
+
+void Animator::SetLayerWeight(int layer, float weight) {
+    if (!validLayer(layer)) {
+        Log::warning("Animator on '" + gameObject().path() + "': no layer " + std::to_string(layer));
+        return;
+    }
+    if (layer == 0) return;
+    layers_[static_cast<std::size_t>(layer)].weight =
+        std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+}
+
+float Animator::blendWeight(int layer) const {
+    if (!validLayer(layer)) return 1.0f;
+    const LayerPlay& p = layers_[static_cast<std::size_t>(layer)];
+    if (p.fading < 0 || p.fadeDuration <= 0.0f) return 1.0f;
+    return std::clamp(p.fadeElapsed / p.fadeDuration, 0.0f, 1.0f);
+}
+
+std::string Animator::fadingStateName(int layer) const {
+    if (!validLayer(layer)) return {};
+    const LayerPlay& p = layers_[static_cast<std::size_t>(layer)];
+    if (p.fading < 0) return {};
+    return controller_->layers[static_cast<std::size_t>(layer)]
+        .states[static_cast<std::size_t>(p.fading)]
+        .name;
 }
 
 void Animator::addEventListener(std::function<void(const std::string&)> listener) {
@@ -77,24 +118,111 @@ float clipTime(const AnimatorState& st, const AnimationClip& clip, float t) {
     return std::min(t, clip.length);
 }
 
+// out = below with the motion of `now` away from `ref` added, node by node.
+void addMotion(const Pose& below, const Pose& ref, const Pose& now, Pose& out) {
+    std::size_t n = std::min({below.size(), ref.size(), now.size()});
+    out = below;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i].translation = below[i].translation + (now[i].translation - ref[i].translation);
+        out[i].rotation =
+            glm::normalize(below[i].rotation * (glm::inverse(ref[i].rotation) * now[i].rotation));
+        for (int k = 0; k < 3; ++k)
+            if (ref[i].scale[k] != 0.0f)
+                out[i].scale[k] = below[i].scale[k] * now[i].scale[k] / ref[i].scale[k];
+    }
+}
+
 } // namespace
 
-void Animator::samplePose(const Model& model, Pose& pose) const {
-    pose = model.restPose();
-    if (!controller_ || state_ < 0) return;
-    const auto& cur = controller_->states[static_cast<std::size_t>(state_)];
-    const AnimationClip* clip = model.clip(cur.clip);
-    if (fading_ < 0) {
-        if (clip) clip->sample(clipTime(cur, *clip, stateTime_), pose);
+const std::vector<float>& Animator::maskWeights(const Model& model, std::size_t layer) const {
+    if (maskModel_ != &model || masks_.size() != controller_->layers.size()) {
+        maskModel_ = &model;
+        masks_.assign(controller_->layers.size(), {});
+        for (std::size_t l = 1; l < controller_->layers.size(); ++l) {
+            const AnimatorLayer& L = controller_->layers[l];
+            if (L.mask.empty()) continue;
+            std::vector<float>& w = masks_[l];
+            w.assign(model.nodes.size(), 0.0f);
+            for (const std::string& n : L.mask) {
+                int i = model.nodeIndex(n);
+                if (i < 0) {
+                    std::string key = "mask:" + model.name + ":" + L.name + ":" + n;
+                    if (std::find(warned_.begin(), warned_.end(), key) == warned_.end()) {
+                        warned_.push_back(key);
+                        Log::warning("Animator on '" + gameObject().path() + "': layer '" + L.name +
+                                     "' masks node '" + n + "', which model '" + model.name + "' lacks");
+                    }
+                    continue;
+                }
+                w[static_cast<std::size_t>(i)] = 1.0f;
+            }
+            // Each node in the mask takes the nodes below it along (parents come first).
+            for (int node : model.order) {
+                int parent = model.nodes[static_cast<std::size_t>(node)].parent;
+                if (parent >= 0 && w[static_cast<std::size_t>(parent)] > 0.0f)
+                    w[static_cast<std::size_t>(node)] = 1.0f;
+            }
+        }
+    }
+    return masks_[layer];
+}
+
+void Animator::stateTarget(const Model& model, std::size_t layer, int state, float time, const Pose& below,
+                           Pose& out) const {
+    const AnimatorLayer& L = controller_->layers[layer];
+    const AnimatorState& st = L.states[static_cast<std::size_t>(state)];
+    const AnimationClip* clip = st.clip.empty() ? nullptr : model.clip(st.clip);
+    if (layer == 0) {
+        out = model.restPose();
+        if (clip) clip->sample(clipTime(st, *clip, time), out);
         return;
     }
-    const auto& old = controller_->states[static_cast<std::size_t>(fading_)];
-    if (const AnimationClip* from = model.clip(old.clip))
-        from->sample(clipTime(old, *from, fadingTime_), pose);
-    thread_local Pose next;
-    next = model.restPose();
-    if (clip) clip->sample(clipTime(cur, *clip, stateTime_), next);
-    blendPose(pose, next, blendWeight());
+    if (!clip) {
+        out = below;
+        return;
+    }
+    if (L.blending == AnimatorLayerBlending::Override) {
+        out = below;
+        clip->sample(clipTime(st, *clip, time), out);
+        return;
+    }
+    thread_local Pose ref, now;
+    ref = model.restPose();
+    now = ref;
+    clip->sample(0.0f, ref);
+    clip->sample(clipTime(st, *clip, time), now);
+    addMotion(below, ref, now, out);
+}
+
+void Animator::layerTarget(const Model& model, std::size_t layer, const Pose& below, Pose& out) const {
+    const LayerPlay& p = layers_[layer];
+    stateTarget(model, layer, p.state, p.stateTime, below, out);
+    if (p.fading < 0) return;
+    thread_local std::vector<Pose> from;
+    if (from.size() <= layer) from.resize(layer + 1);
+    stateTarget(model, layer, p.fading, p.fadingTime, below, from[layer]);
+    blendPose(from[layer], out, blendWeight(static_cast<int>(layer)));
+    out.swap(from[layer]);
+}
+
+void Animator::computePose(const Model& model, Pose& pose, bool rootMotion) {
+    if (!controller_ || layers_.empty() || layers_[0].state < 0) {
+        pose = model.restPose();
+        return;
+    }
+    layerTarget(model, 0, pose, pose);
+    if (rootMotion) moveRoot(model, pose);
+    thread_local Pose target;
+    for (std::size_t l = 1; l < layers_.size(); ++l) {
+        if (layers_[l].weight <= 0.0f || layers_[l].state < 0) continue;
+        layerTarget(model, l, pose, target);
+        blendPose(pose, target, layers_[l].weight, maskWeights(model, l));
+    }
+}
+
+void Animator::samplePose(const Model& model, Pose& pose) const {
+    // Without root motion nothing but the pose changes.
+    const_cast<Animator*>(this)->computePose(model, pose, false);
 }
 
 void Animator::fireEvents(const AnimatorState& st, float from, float to) {
@@ -139,9 +267,8 @@ void Animator::poseModel() {
     if (cullingMode == AnimatorCullingMode::CullCompletely && !r->wasVisible) return;
     auto model = r->loadedModel();
     if (!model || !model->skinned()) return;
-    samplePose(*model, pose_);
-    const auto& st = controller_->states[static_cast<std::size_t>(state_)];
-    if (applyRootMotion && st.rootMotion) moveRoot(*model, pose_);
+    const auto& st = controller_->base().states[static_cast<std::size_t>(layers_[0].state)];
+    computePose(*model, pose_, applyRootMotion && st.rootMotion);
     r->setPose(pose_);
 }
 
@@ -188,38 +315,52 @@ bool Animator::GetTrigger(const std::string& name) const {
     return i >= 0 && values_[static_cast<std::size_t>(i)] != 0.0f;
 }
 
-bool Animator::Play(const std::string& stateName) {
+int Animator::findState(const std::string& stateName, int& layer) const {
+    if (!controller_) return -1;
+    if (layer >= 0) {
+        if (static_cast<std::size_t>(layer) >= layers_.size()) return -1;
+        return controller_->layers[static_cast<std::size_t>(layer)].stateIndex(stateName);
+    }
+    for (std::size_t l = 0; l < controller_->layers.size(); ++l)
+        if (int s = controller_->layers[l].stateIndex(stateName); s >= 0) {
+            layer = static_cast<int>(l);
+            return s;
+        }
+    return -1;
+}
+
+bool Animator::Play(const std::string& stateName, int layer) {
+    return CrossFade(stateName, 0.0f, layer);
+}
+
+bool Animator::CrossFade(const std::string& stateName, float duration, int layer) {
     ensureController();
-    int s = controller_ ? controller_->stateIndex(stateName) : -1;
+    int s = findState(stateName, layer);
     if (s < 0) {
-        Log::warning("Animator on '" + gameObject().path() + "': no state '" + stateName + "'");
+        Log::warning("Animator on '" + gameObject().path() + "': no state '" + stateName + "'" +
+                     (layer >= 0 ? " on layer " + std::to_string(layer) : std::string()));
         return false;
     }
-    enter(s);
+    enter(static_cast<std::size_t>(layer), s, std::isfinite(duration) ? duration : 0.0f);
     return true;
 }
 
-bool Animator::CrossFade(const std::string& stateName, float duration) {
-    ensureController();
-    int s = controller_ ? controller_->stateIndex(stateName) : -1;
-    if (s < 0) {
-        Log::warning("Animator on '" + gameObject().path() + "': no state '" + stateName + "'");
-        return false;
-    }
-    enter(s, duration);
-    return true;
+std::string Animator::currentStateName(int layer) const {
+    if (!validLayer(layer)) return {};
+    const LayerPlay& p = layers_[static_cast<std::size_t>(layer)];
+    if (p.state < 0) return {};
+    return controller_->layers[static_cast<std::size_t>(layer)]
+        .states[static_cast<std::size_t>(p.state)]
+        .name;
 }
 
-std::string Animator::currentStateName() const {
-    const_cast<Animator*>(this)->ensureController();
-    if (!controller_ || state_ < 0) return {};
-    return controller_->states[static_cast<std::size_t>(state_)].name;
-}
-
-std::string Animator::currentClipName() const {
-    const_cast<Animator*>(this)->ensureController();
-    if (!controller_ || state_ < 0) return {};
-    return controller_->states[static_cast<std::size_t>(state_)].clip;
+std::string Animator::currentClipName(int layer) const {
+    if (!validLayer(layer)) return {};
+    const LayerPlay& p = layers_[static_cast<std::size_t>(layer)];
+    if (p.state < 0) return {};
+    return controller_->layers[static_cast<std::size_t>(layer)]
+        .states[static_cast<std::size_t>(p.state)]
+        .clip;
 }
 
 bool Animator::hasController() const {
@@ -227,9 +368,13 @@ bool Animator::hasController() const {
     return static_cast<bool>(controller_);
 }
 
-float Animator::normalizedTime() const {
-    if (!controller_ || state_ < 0) return 0.0f;
-    return stateTime_ / controller_->states[static_cast<std::size_t>(state_)].length;
+float Animator::normalizedTime(int layer) const {
+    if (!controller_ || layer < 0 || static_cast<std::size_t>(layer) >= layers_.size()) return 0.0f;
+    const LayerPlay& p = layers_[static_cast<std::size_t>(layer)];
+    if (p.state < 0) return 0.0f;
+    return p.stateTime / controller_->layers[static_cast<std::size_t>(layer)]
+                             .states[static_cast<std::size_t>(p.state)]
+                             .length;
 }
 
 bool Animator::conditionsMet(const AnimatorTransition& t) const {
@@ -264,34 +409,46 @@ bool Animator::conditionsMet(const AnimatorTransition& t) const {
     return true;
 }
 
-void Animator::evaluate(float dt) {
-    ensureController();
-    if (!controller_ || state_ < 0) return;
-    const auto& st = controller_->states[static_cast<std::size_t>(state_)];
-    float before = normalizedTime();
-    stateTime_ += dt * speed * st.speed;
-    float normalized = normalizedTime();
-    if (fading_ >= 0) {
-        fadingTime_ += dt * speed * controller_->states[static_cast<std::size_t>(fading_)].speed;
-        fadeElapsed_ += dt * std::abs(speed);
-        if (fadeElapsed_ >= fadeDuration_) fading_ = -1;
-    }
-    fireEvents(st, before, normalized);
-    const AnimatorTransition* fire = nullptr;
+const AnimatorTransition* Animator::transitionToFire(std::size_t layer, float normalized) const {
+    const AnimatorLayer& L = controller_->layers[layer];
+    int state = layers_[layer].state;
     // "Any" transitions first, then the current state's, in file order.
-    for (int pass = 0; pass < 2 && !fire; ++pass)
-        for (const auto& t : controller_->transitions) {
-            if (pass == 0 ? t.from != -1 : t.from != state_) continue;
-            if (pass == 0 && t.to == state_ && !t.canTransitionToSelf) continue;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& t : L.transitions) {
+            if (pass == 0 ? t.from != -1 : t.from != state) continue;
+            if (pass == 0 && t.to == state && !t.canTransitionToSelf) continue;
             if (t.exitTime && normalized < *t.exitTime) continue;
             if (!conditionsMet(t)) continue;
-            fire = &t;
-            break;
+            return &t;
         }
-    if (fire) {
-        for (const auto& c : fire->conditions)
+    return nullptr;
+}
+
+void Animator::evaluate(float dt) {
+    ensureController();
+    if (!controller_ || layers_.empty()) return;
+    std::vector<const AnimatorTransition*> fire(layers_.size(), nullptr);
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        LayerPlay& p = layers_[l];
+        if (p.state < 0) continue;
+        const AnimatorLayer& L = controller_->layers[l];
+        const auto& st = L.states[static_cast<std::size_t>(p.state)];
+        float before = normalizedTime(static_cast<int>(l));
+        p.stateTime += dt * speed * st.speed;
+        float normalized = normalizedTime(static_cast<int>(l));
+        if (p.fading >= 0) {
+            p.fadingTime += dt * speed * L.states[static_cast<std::size_t>(p.fading)].speed;
+            p.fadeElapsed += dt * std::abs(speed);
+            if (p.fadeElapsed >= p.fadeDuration) p.fading = -1;
+        }
+        if (l == 0 || p.weight > 0.0f) fireEvents(st, before, normalized);
+        fire[l] = transitionToFire(l, normalized);
+    }
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        if (!fire[l]) continue;
+        for (const auto& c : fire[l]->conditions)
             if (c.op == ConditionOp::TriggerSet) values_[static_cast<std::size_t>(c.parameter)] = 0.0f;
-        enter(fire->to, fire->duration);
+        enter(l, fire[l]->to, fire[l]->duration);
     }
     poseModel();
 }
@@ -311,8 +468,14 @@ TALON_REGISTER(Animator) {
     TALON_METHOD(ResetTrigger);
     TALON_METHOD(GetFloat);
     TALON_METHOD(GetBool);
-    TALON_METHOD(Play);
-    TALON_METHOD(CrossFade);
+    r.addMethod<bool, std::string>("Play", [](Animator& a, std::string s) { return a.Play(s); });
+    r.addMethod<bool, std::string, float>(
+        "CrossFade", [](Animator& a, std::string s, float d) { return a.CrossFade(s, d); });
+    TALON_METHOD(GetLayerIndex);
+    TALON_METHOD(GetLayerWeight);
+    TALON_METHOD(SetLayerWeight);
+    r.addMethod<std::string, int>("GetLayerState",
+                                  [](Animator& a, int layer) { return a.currentStateName(layer); });
 }
 
 // ---------------------------------------------------------------- AnimationSystem

@@ -18,6 +18,19 @@
 // cross-fade in seconds (0.15 when left out). A state may list "events"
 // ([{"time": 0.5, "name": "Step"}], time a fraction of its length) and ask for
 // "rootMotion".
+//
+// Those states and transitions form the base layer, which poses the whole figure.
+// "layers" adds layers above it, each a state machine of its own over the same
+// parameters, blended in order over the pose of the layers below:
+//
+//   "layers": [{"name": "Head", "weight": 1, "blending": "additive", "mask": ["Neck"],
+//               "defaultState": "Ahead", "states": [...], "transitions": [...]}]
+//
+// "mask" names the nodes the layer moves, each with every node below it (left out: all
+// nodes). An "override" layer (the default) replaces the pose of its nodes by its clip's
+// (nodes the clip leaves alone keep the pose from below); an "additive" one adds its
+// clip's motion away from the clip's first frame. "weight" (0 to 1) scales either. A
+// state whose "clip" is "" plays nothing: the layer then leaves the pose as it is.
 #pragma once
 #include <memory>
 #include <optional>
@@ -73,16 +86,31 @@ struct AnimatorTransition {
     float duration = 0.15f;           // seconds of cross-fade into the new state
 };
 
+enum class AnimatorLayerBlending { Override, Additive };
+
+struct AnimatorLayer {
+    std::string name;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    int defaultState = 0;
+    float weight = 1.0f; // at the start; the base layer always weighs 1
+    AnimatorLayerBlending blending = AnimatorLayerBlending::Override;
+    std::vector<std::string> mask; // nodes moved, each with the nodes below it; empty: all
+
+    int stateIndex(std::string_view name) const;
+};
+
 class AnimatorController {
   public:
     std::string name;
     std::vector<AnimatorParameter> parameters;
-    std::vector<AnimatorState> states;
-    std::vector<AnimatorTransition> transitions;
-    int defaultState = 0;
+    std::vector<AnimatorLayer> layers; // [0]: the base layer ("Base Layer"); never empty once built
 
     int parameterIndex(std::string_view name) const;
-    int stateIndex(std::string_view name) const;
+    int layerIndex(std::string_view name) const;
+    const AnimatorLayer& base() const { return layers.front(); }
+    // A state of the base layer.
+    int stateIndex(std::string_view name) const { return base().stateIndex(name); }
 
     // Builds a controller from its JSON; nullptr and a reason on a malformed document.
     static std::shared_ptr<const AnimatorController> fromJson(const nlohmann::json& doc, std::string name,

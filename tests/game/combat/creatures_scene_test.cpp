@@ -2,15 +2,20 @@
 // ground, and its kills can finish the quest.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "game/combat/spawnEnemy.h"
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/packages/ai/CreatureWorld.h"
 #include "platform/packages/ai/Crowd.h"
 #include "platform/packages/ai/EnemyAI.h"
 #include "platform/packages/ai/NavMesh.h"
+#include "platform/render/ModelRenderer.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
@@ -59,6 +64,37 @@ TEST_F(CreaturesScene, EveryKillQuestBringsCreaturesThatStandOnWalkableGround) {
         for (EnemyAI* ai : creatures())
             EXPECT_GT(ai->transform().position().y, 6.0f) << ai->gameObject().path() << " is in the lake";
     }
+}
+
+TEST_F(CreaturesScene, EveryKindWearsItsOwnModelAndIsHeardWhereItStands) {
+    const std::map<std::string, std::string> models = {
+        {"rabbit", "Rabbit"}, {"deer", "Deer"},     {"fox", "Fox"},
+        {"wolf", "Wolf"},     {"boar", "Boar"},     {"bear", "Bear"},
+        {"snake", "Snake"},   {"beetle", "Insect"}, {"rival bird", "RivalBird"}};
+    std::set<std::string> seen;
+    for (int quest : {8, 17, 20, 27, 29}) {
+        SCOPED_TRACE(quest);
+        start(quest);
+        for (EnemyAI* ai : creatures()) {
+            SCOPED_TRACE(ai->gameObject().path());
+            seen.insert(ai->kind);
+            auto* figure = ai->gameObject().getComponentInChildren<ModelRenderer>(true);
+            ASSERT_TRUE(figure);
+            ASSERT_TRUE(models.count(ai->kind)) << ai->kind;
+            EXPECT_EQ(figure->model, models.at(ai->kind));
+            EXPECT_TRUE(figure->loadedModel()) << "drawn as the placeholder";
+            auto* voice = ai->gameObject().getComponent<AudioSource>();
+            ASSERT_TRUE(voice);
+            EXPECT_EQ(voice->spatialBlend, 1.0f);
+            glm::vec3 at = ai->transform().position(), right(1, 0, 0);
+            EXPECT_EQ(voice->placementFor(at, right).gain, 1.0f);
+            EXPECT_LT(voice->placementFor(at + glm::vec3(voice->maxDistance * 0.6f, 0, 0), right).gain, 0.5f);
+            EXPECT_GT(voice->placementFor(at + glm::vec3(-voice->minDistance * 2, 0, 0), right).pan, 0.0f)
+                << "a creature on the right is heard on the right";
+            EXPECT_EQ(voice->placementFor(at + glm::vec3(0, 0, voice->maxDistance + 1), right).gain, 0.0f);
+        }
+    }
+    EXPECT_EQ(seen.size(), models.size()) << "every kind met";
 }
 
 TEST_F(CreaturesScene, AKillQuestIsFinishedByItsKills) {

@@ -135,7 +135,7 @@ TEST(AnimatorControllerTest, MalformedControllersAreRefusedWithAReason) {
     std::string error;
     auto c = AnimatorController::fromJson(ok, "ok", error);
     ASSERT_TRUE(c) << error;
-    EXPECT_EQ(c->states[0].clip, "A"); // the clip is named after the state by default
+    EXPECT_EQ(c->base().states[0].clip, "A"); // the clip is named after the state by default
 
     const std::pair<const char*, const char*> bad[] = {
         {R"([])", "not an object"},
@@ -291,6 +291,182 @@ TEST(AnimatorBlendTest, CrossFadeBlendsTheTwoClipsOverTheTransitionsDuration) {
     for (int i = 0; i < 16; ++i)
         engine.runFrame(dt);
     EXPECT_EQ(events, (std::vector<std::string>{"Step", "Step"}));
+}
+
+} // namespace
+
+namespace {
+
+// Root (0) with Neck (1) and Head (2) above it and a Leg (3) beside them.
+glm::vec4 aboutX(float degrees) {
+    glm::quat q = glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0));
+    return {q.x, q.y, q.z, q.w};
+}
+glm::vec4 aboutY(float degrees) {
+    glm::quat q = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
+    return {q.x, q.y, q.z, q.w};
+}
+AnimationTrack track(int node, AnimationTrack::Path path, glm::vec4 from, glm::vec4 to) {
+    AnimationTrack t;
+    t.node = node;
+    t.path = path;
+    t.times = {0.0f, 1.0f};
+    t.values = {from, to};
+    return t;
+}
+// The angle of a rotation about one axis, in degrees.
+float degreesAbout(const glm::quat& q, glm::vec3 axis) {
+    return glm::degrees(2.0f * std::atan2(glm::dot(glm::vec3(q.x, q.y, q.z), axis), q.w));
+}
+
+Model figureModel() {
+    using P = AnimationTrack::Path;
+    Model m;
+    m.name = "Figure";
+    m.nodes = {{"Root", -1, {}}, {"Neck", 0, {}}, {"Head", 1, {}}, {"Leg", 0, {}}};
+    m.order = {0, 1, 2, 3};
+    auto clip = [&](const char* name, std::vector<AnimationTrack> tracks) {
+        m.clips.push_back({name, 1.0f, std::move(tracks)});
+    };
+    // Walk: the root rises 1 m and the leg swings 90 degrees over the second; neck and head level.
+    clip("Walk",
+         {track(0, P::Translation, {0, 0, 0, 0}, {0, 1, 0, 0}), track(3, P::Rotation, aboutX(0), aboutX(90)),
+          track(1, P::Rotation, aboutY(0), aboutY(0)), track(2, P::Rotation, aboutX(0), aboutX(0))});
+    // Look: the neck turns 60 degrees; the leg is keyed too, which a neck mask keeps out.
+    clip("Look",
+         {track(1, P::Rotation, aboutY(0), aboutY(60)), track(3, P::Rotation, aboutX(-45), aboutX(-45))});
+    // Nod: the head tips from 10 to 40 degrees while the root slides forward.
+    clip("Nod", {track(2, P::Rotation, aboutX(10), aboutX(40)),
+                 track(0, P::Translation, {0, 0, 0, 0}, {0, 0, 1, 0})});
+    return m;
+}
+
+class AnimatorLayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(AnimatorController::add("layered", nlohmann::json::parse(R"({
+            "parameters": [{"name": "Looking", "type": "bool"}, {"name": "Hit", "type": "trigger"}],
+            "states": [{"name": "Walk", "loop": true}, {"name": "Flinch", "clip": "Walk", "length": 0.25}],
+            "transitions": [{"from": "Any", "to": "Flinch", "duration": 0, "conditions": [{"param": "Hit"}]},
+                            {"from": "Flinch", "to": "Walk", "duration": 0}],
+            "layers": [
+              {"name": "Head", "mask": ["Neck"], "defaultState": "Ahead",
+               "states": [{"name": "Ahead", "clip": ""}, {"name": "Look", "loop": true},
+                          {"name": "Startle", "clip": "Look", "length": 0.25}],
+               "transitions": [{"from": "Ahead", "to": "Look", "duration": 0, "conditions": [{"param": "Looking"}]},
+                               {"from": "Look", "to": "Ahead", "duration": 0,
+                                "conditions": [{"param": "Looking", "value": false}]},
+                               {"from": "Any", "to": "Startle", "duration": 0, "conditions": [{"param": "Hit"}]},
+                               {"from": "Startle", "to": "Ahead", "duration": 0}]},
+              {"name": "Nodding", "blending": "additive", "mask": ["Neck"], "weight": 0,
+               "states": [{"name": "Nod", "loop": true}]}]})")));
+        anim.controller = "layered";
+    }
+    void TearDown() override { AnimatorController::clearCache(); }
+    Pose at(int frames) {
+        for (int i = 0; i < frames; ++i)
+            engine.runFrame(dt);
+        Pose p;
+        anim.samplePose(model, p);
+        return p;
+    }
+    Engine engine;
+    Animator& anim = engine.createObject("figure").addComponent<Animator>();
+    Model model = figureModel();
+};
+
+TEST_F(AnimatorLayerTest, AnOverrideLayerMovesOnlyTheNodesOfItsMask) {
+    ASSERT_EQ(anim.layerCount(), 3);
+    EXPECT_EQ(anim.GetLayerIndex("Head"), 1);
+    EXPECT_EQ(anim.GetLayerIndex("Tail"), -1);
+    // An empty state leaves the base layer's pose as it is.
+    Pose p = at(4); // 0.25 s
+    EXPECT_FLOAT_EQ(p[0].translation.y, 0.25f);
+    EXPECT_NEAR(degreesAbout(p[3].rotation, {1, 0, 0}), 22.5f, 1e-3f);
+    EXPECT_NEAR(degreesAbout(p[1].rotation, {0, 1, 0}), 0.0f, 1e-3f);
+
+    anim.SetBool("Looking", true);
+    p = at(4); // Look entered at 0.3125 s; 0.1875 s into it at 0.5 s
+    EXPECT_EQ(anim.currentStateName(1), "Look");
+    EXPECT_EQ(anim.currentStateName(), "Walk");
+    EXPECT_NEAR(degreesAbout(p[1].rotation, {0, 1, 0}), 60.0f * 0.1875f, 1e-3f);
+    EXPECT_NEAR(degreesAbout(p[3].rotation, {1, 0, 0}), 45.0f, 1e-3f) << "the leg is outside the mask";
+    EXPECT_FLOAT_EQ(p[0].translation.y, 0.5f);
+    EXPECT_NEAR(degreesAbout(p[2].rotation, {1, 0, 0}), 0.0f, 1e-3f)
+        << "the clip leaves the head to the base";
+
+    // Half weight: halfway between the base pose and the layer's.
+    anim.SetLayerWeight(1, 0.5f);
+    p = at(0);
+    EXPECT_NEAR(degreesAbout(p[1].rotation, {0, 1, 0}), 30.0f * 0.1875f, 1e-3f);
+    anim.SetLayerWeight(1, 0.0f);
+    p = at(1);
+    EXPECT_EQ(anim.currentStateName(1), "Look") << "a layer without weight still advances";
+    EXPECT_NEAR(degreesAbout(p[1].rotation, {0, 1, 0}), 0.0f, 1e-3f);
+    // Weights stay between 0 and 1, and the base layer's is always 1.
+    anim.SetLayerWeight(1, 3.0f);
+    anim.SetLayerWeight(0, 0.0f);
+    EXPECT_EQ(anim.GetLayerWeight(1), 1.0f);
+    EXPECT_EQ(anim.GetLayerWeight(0), 1.0f);
+}
+
+TEST_F(AnimatorLayerTest, AnAdditiveLayerAddsItsClipsMotionAwayFromItsFirstFrame) {
+    anim.SetLayerWeight(anim.GetLayerIndex("Nodding"), 1.0f);
+    Pose p = at(8); // 0.5 s: the clip's head is at 25 degrees, 15 past its first frame
+    EXPECT_NEAR(degreesAbout(p[2].rotation, {1, 0, 0}), 15.0f, 1e-3f)
+        << "the head sits below the masked neck";
+    EXPECT_FLOAT_EQ(p[0].translation.z, 0.0f) << "the root is outside the mask";
+    // On top of an override layer's neck turn: the turn stays, the nod adds to the head.
+    anim.SetBool("Looking", true);
+    anim.SetLayerWeight(2, 0.5f);
+    p = at(4); // Nod at 0.75 s: 22.5 past its start, halved
+    EXPECT_NEAR(degreesAbout(p[1].rotation, {0, 1, 0}), 60.0f * 0.1875f, 1e-3f);
+    EXPECT_NEAR(degreesAbout(p[2].rotation, {1, 0, 0}), 11.25f, 1e-3f);
+}
+
+TEST_F(AnimatorLayerTest, EachLayerTakesItsOwnTransitionsAndOneTriggerMovesThemAll) {
+    anim.SetTrigger("Hit");
+    at(1);
+    EXPECT_EQ(anim.currentStateName(0), "Flinch");
+    EXPECT_EQ(anim.currentStateName(1), "Startle");
+    EXPECT_FALSE(anim.GetTrigger("Hit"));
+    at(4); // both last 0.25 s
+    EXPECT_EQ(anim.currentStateName(0), "Walk");
+    EXPECT_EQ(anim.currentStateName(1), "Ahead");
+
+    // Play finds a state on whichever layer holds it, or on the layer asked for.
+    EXPECT_TRUE(anim.Play("Look"));
+    EXPECT_EQ(anim.currentStateName(1), "Look");
+    EXPECT_EQ(anim.currentStateName(0), "Walk");
+    EXPECT_FALSE(anim.Play("Look", 0));
+    EXPECT_FALSE(anim.Play("Walk", 7));
+    EXPECT_TRUE(anim.CrossFade("Ahead", 0.5f, 1));
+    EXPECT_EQ(anim.fadingStateName(1), "Look");
+    EXPECT_EQ(anim.fadingStateName(0), "");
+}
+
+TEST(AnimatorControllerTest, MalformedLayersAreRefusedWithAReason) {
+    using Json = nlohmann::json;
+    const std::string base = R"("states": [{"name": "A"}], "parameters": [{"name": "p", "type": "bool"}], )";
+    const std::pair<std::string, const char*> bad[] = {
+        {R"("layers": {})", "'layers' is not an array"},
+        {R"("layers": [{"states": [{"name": "A"}]}])", "without a name"},
+        {R"("layers": [{"name": "Base Layer", "states": [{"name": "A"}]}])", "twice"},
+        {R"("layers": [{"name": "L", "weight": 2, "states": [{"name": "A"}]}])", "weight"},
+        {R"("layers": [{"name": "L", "blending": "multiply", "states": [{"name": "A"}]}])", "blending"},
+        {R"("layers": [{"name": "L", "mask": ["Neck", 3], "states": [{"name": "A"}]}])", "mask"},
+        {R"("layers": [{"name": "L", "states": []}])", "layer 'L': 'states'"},
+        {R"("layers": [{"name": "L", "states": [{"name": "B"}], "transitions": [{"from": "A", "to": "B"}]}])",
+         "layer 'L': transition A -> B names an unknown state"},
+        {R"("layers": [{"name": "L", "states": [{"name": "B"}],
+             "transitions": [{"from": "B", "to": "B", "conditions": [{"param": "p", "value": 1}]}]}])",
+         "does not fit"},
+    };
+    for (const auto& [layers, reason] : bad) {
+        std::string doc = "{" + base + layers + "}", error;
+        EXPECT_FALSE(AnimatorController::fromJson(Json::parse(doc), "bad", error)) << doc;
+        EXPECT_NE(error.find(reason), std::string::npos) << doc << " -> " << error;
+    }
 }
 
 } // namespace

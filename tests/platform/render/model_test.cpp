@@ -67,8 +67,12 @@ TEST(ModelTest, BirdHasItsSkeletonAndEveryClipItsControllerPlays) {
 
     std::ifstream in(content() + "/animators/Bird.json");
     auto controller = nlohmann::json::parse(in);
-    for (const auto& state : controller["states"]) {
+    std::vector<nlohmann::json> states(controller["states"].begin(), controller["states"].end());
+    for (const auto& layer : controller.value("layers", nlohmann::json::array()))
+        states.insert(states.end(), layer["states"].begin(), layer["states"].end());
+    for (const auto& state : states) {
         std::string clip = state["clip"];
+        if (clip.empty()) continue; // a layer's state that plays nothing
         SCOPED_TRACE(clip);
         const AnimationClip* c = bird->clip(clip);
         ASSERT_TRUE(c);
@@ -96,6 +100,9 @@ TEST(ModelTest, EveryCastModelLoadsWithTheClipsTheGameCallsByName) {
         {"Rabbit", four},
         {"Deer", four},
         {"Wolf", four},
+        {"Fox", four},
+        {"Boar", four},
+        {"Bear", four},
         {"Snake", {"Idle", "Slither", "Attack", "Hit", "Death"}},
         {"Fish", {"Swim", "Idle", "Flop"}},
         {"Insect", {"Fly", "Idle"}},
