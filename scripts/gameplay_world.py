@@ -70,7 +70,7 @@ def bird_and_controls(objects, g):
     component(bird, "PlayerHealth").update({"healthBar": "Canvas/Hud/HealthBar", "useHitSounds": True,
                                             "hitSounds": ["BirdHit"]})
     component(bird, "PlayerSpecialAttack").update({
-        "MainCam": "Bird/MainCamera", "OtherCam": "Bird/AttackCam",
+        "MainCam": "MainCamera", "OtherCam": "Bird/AttackCam",
         "AttacksLeft": "Canvas/AttackBtn/AttacksLeft", "AttackBtn": "Canvas/AttackBtn",
         "HitParticles": {"object": "Prototypes/HitParticles"}, "atkSound": "Strike",
     })

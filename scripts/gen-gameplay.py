@@ -468,20 +468,27 @@ def prototypes():
 
 # ------------------------------------------------------------------ the scene
 
+def camera_start(start):
+    """Where the follow camera's rig stands behind a bird at a quest's start pose."""
+    x, z, yaw = start
+    ox, oy, oz = gameplay_flight.CAMERA_OFFSET
+    a = math.radians(yaw)
+    wx, wz = x + ox * math.cos(a) + oz * math.sin(a), z - ox * math.sin(a) + oz * math.cos(a)
+    return r3([wx, ground(x, z, 0.6) + oy, wz])
+
+
 def scene():
     sky, terrain, water, world = world_objects()
     q0 = quest_start(0)
     bird = obj("Bird", [
-        {"type": "GamePlay", "mainCam": "Bird/MainCamera", "EatCam": "Bird/EatCam", "eatCamInitialPos": "Bird/EatCamRest",
+        {"type": "GamePlay", "mainCam": "MainCamera", "EatCam": "Bird/EatCam", "eatCamInitialPos": "Bird/EatCamRest",
          "eat": "Canvas/ActionBtns/Eat", "pickBtn": "Canvas/ActionBtns/Pick", "dropBtn": "Canvas/ActionBtns/Drop",
          "ActionBar": "Canvas/Hud/ActionBar"},
         {"type": "PlayerHealth", "startingHealth": 100, "currentHealth": 100},
         {"type": "PlayerSpecialAttack", "AttackBtn": "Canvas/AttackBtn"},
     ] + gameplay_flight.bird_components(), [
-        # The follow camera rides behind and above the bird.
-        obj("MainCamera", [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500}, {"type": "AudioListener"}]
-            + gameplay_flight.main_camera_components(),
-            tag="MainCamera", position=gameplay_flight.CAMERA_OFFSET, rotation=[12, 0, 0]),
+        # The rig the follow camera eases after rides behind and above the bird.
+        gameplay_flight.camera_target(obj),
         # The eat camera looks at the bird from the front; EatCamRest keeps its rest pose.
         obj("EatCam", [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 1500}], active=False,
             position=[0.8, 1.1, 2.6], rotation=[14, 195, 0]),
@@ -527,7 +534,8 @@ def scene():
          "EventGoToShop": [listener("Canvas/CoinShopPanel", "PanelSwitch", "Show")]},
     ])
     return gameplay_offers.add(gameplay_creatures.populate(gameplay_world.extend({"name": "GamePlay", "objects": [
-        sky, terrain, water, world, bird, obj("Quests", children=quest_objects()), obj("Creatures"),
+        sky, terrain, water, world, bird, gameplay_flight.main_camera(obj, camera_start(q0), q0[2]),
+        obj("Quests", children=quest_objects()), obj("Creatures"),
         gameplay_tutorial.attach(canvas()), manager, prototypes(),
     ]}, globals()), sys.modules[__name__]), globals())
 

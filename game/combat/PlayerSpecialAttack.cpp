@@ -163,9 +163,13 @@ GameObject* PlayerSpecialAttack::target() const {
 
 void PlayerSpecialAttack::update() {
     // Touches are the frame's; the physics step that acts on one may come a frame later.
+    // The ray leaves the camera as it is drawn now, the picture the finger was put on;
+    // by the physics step a camera easing after the bird has moved on.
     if (ActiveAttack && Input::touchCount() >= 1 && Input::GetTouch(0).phase == TouchPhase::Began) {
-        touchPending_ = true;
-        touchAt_ = Input::GetTouch(0).position;
+        if (Camera* cam = Camera::main()) {
+            touchPending_ = true;
+            touchRay_ = cam->ScreenPointToRay(Input::GetTouch(0).position);
+        }
     }
     if (!ActiveAttack) touchPending_ = false;
 }
@@ -173,12 +177,7 @@ void PlayerSpecialAttack::update() {
 void PlayerSpecialAttack::fixedUpdate() {
     if (touchPending_ && ActiveAttack) {
         touchPending_ = false;
-        Camera* cam = Camera::main();
-        std::optional<RaycastHit> found;
-        if (cam) {
-            Ray ray = cam->ScreenPointToRay(touchAt_);
-            found = Physics::Raycast(ray.origin, ray.direction);
-        }
+        std::optional<RaycastHit> found = Physics::Raycast(touchRay_.origin, touchRay_.direction);
         if (found && found->collider) {
             hit = *found;
             Log::info("ray");

@@ -11,6 +11,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/SceneManager.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Ray.h"
 
 namespace talon {
 
@@ -78,7 +79,7 @@ class PlayerSpecialAttack : public Behaviour {
     int purchaseListener_ = 0;
     // A touch that began in a frame, for the next physics step: a frame may run none.
     bool touchPending_ = false;
-    glm::vec2 touchAt_{0.0f};
+    Ray touchRay_;
     Ref<GameObject> target_;
     RoutineHandle strike_;
     bool struck_ = false; // the running strike has dealt its blow

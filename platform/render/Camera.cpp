@@ -83,9 +83,12 @@ glm::vec3 Camera::eyePosition() const {
     return transform().position() + PoseInterpolation::renderOffset(transform());
 }
 
+glm::quat Camera::eyeRotation() const {
+    return PoseInterpolation::renderRotation(transform());
+}
+
 glm::mat4 Camera::viewMatrix() const {
-    const Transform& t = transform();
-    glm::mat4 world = glm::translate(glm::mat4(1.0f), eyePosition()) * glm::mat4_cast(t.rotation());
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), eyePosition()) * glm::mat4_cast(eyeRotation());
     // Our forward is +Z; OpenGL's eye looks down -Z. Flipping z keeps +X on the right.
     return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
 }
@@ -105,7 +108,7 @@ glm::vec3 Camera::eyeDirection(glm::vec2 screenPoint, glm::vec2 size) const {
 
 Ray Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec2 size) const {
     glm::vec3 eye = eyeDirection(screenPoint, size);
-    glm::quat rot = transform().rotation();
+    glm::quat rot = eyeRotation();
     glm::vec3 along = rot * eye; // reaches the plane at depth 1
     Ray ray;
     ray.origin = eyePosition() + along * usablePlanes(*this).nearP;
@@ -115,7 +118,7 @@ Ray Camera::ScreenPointToRay(glm::vec2 screenPoint, glm::vec2 size) const {
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) const {
     glm::vec2 s = usable(size);
-    glm::vec3 eye = glm::inverse(transform().rotation()) * (world - eyePosition());
+    glm::vec3 eye = glm::inverse(eyeRotation()) * (world - eyePosition());
     float depth = eye.z;
     float tanHalf = std::tan(glm::radians(usableFov(fieldOfView)) * 0.5f);
     // The signed depth mirrors points behind the camera, as a projection does.
@@ -127,7 +130,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world, glm::vec2 size) con
 
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screenPoint, glm::vec2 size) const {
     glm::vec3 eye = eyeDirection({screenPoint.x, screenPoint.y}, size) * screenPoint.z;
-    return eyePosition() + transform().rotation() * eye;
+    return eyePosition() + eyeRotation() * eye;
 }
 
 } // namespace talon

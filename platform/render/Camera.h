@@ -7,6 +7,7 @@
 // camera's forward axis (negative behind the camera).
 #pragma once
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/render/Ray.h"
@@ -60,6 +61,8 @@ class Camera final : public Component {
     glm::vec3 eyeDirection(glm::vec2 screenPoint, glm::vec2 size) const;
     // The position the picture is drawn from (PoseInterpolation shifts a riding camera).
     glm::vec3 eyePosition() const;
+    // How it is turned as drawn: blended between physics steps when it is eased in them.
+    glm::quat eyeRotation() const;
 };
 
 } // namespace talon

@@ -46,6 +46,7 @@ void PoseInterpolation::onDisable() {
 void PoseInterpolation::fixedUpdate() {
     // Physics-step callbacks run before the step moves the body.
     from_ = transform().position();
+    fromRot_ = transform().rotation();
     stepping_ = true;
 }
 
@@ -55,9 +56,17 @@ Routine PoseInterpolation::followSteps() {
         if (!stepping_) continue;
         stepping_ = false;
         to_ = transform().position();
+        toRot_ = transform().rotation();
         stepEnd_ = Engine::current().time().fixedTime;
         hasStep_ = glm::distance(from_, to_) <= maxStepDistance;
     }
+}
+
+float PoseInterpolation::share() const {
+    const TimeState& time = Engine::current().time();
+    double step = time.fixedDeltaTime;
+    if (step <= 0.0) return 1.0f;
+    return static_cast<float>(std::clamp((time.time - stepEnd_) / step, 0.0, 1.0));
 }
 
 glm::vec3 PoseInterpolation::renderPosition() const {
@@ -65,11 +74,23 @@ glm::vec3 PoseInterpolation::renderPosition() const {
     if (!hasStep_ || !isActiveAndEnabled()) return p;
     // Moved by game code since the step: show where it was put.
     if (glm::distance(p, to_) > kSamePlace) return p;
-    const TimeState& time = Engine::current().time();
-    double step = time.fixedDeltaTime;
-    if (step <= 0.0) return p;
-    float share = static_cast<float>(std::clamp((time.time - stepEnd_) / step, 0.0, 1.0));
-    return from_ + (to_ - from_) * share;
+    return from_ + (to_ - from_) * share();
+}
+
+glm::quat PoseInterpolation::renderRotation() const {
+    glm::quat r = transform().rotation();
+    if (!blendRotation || !hasStep_ || !isActiveAndEnabled()) return r;
+    // Turned by game code since the step (or placed): show it as it was put.
+    if (std::abs(glm::dot(r, toRot_)) < 1.0f - 1e-6f ||
+        glm::distance(transform().position(), to_) > kSamePlace)
+        return r;
+    return glm::slerp(fromRot_, toRot_, share());
+}
+
+glm::quat PoseInterpolation::renderRotation(const Transform& t) {
+    for (const PoseInterpolation* p : live())
+        if (&p->transform() == &t) return p->renderRotation();
+    return t.rotation();
 }
 
 glm::vec3 PoseInterpolation::renderOffset(const Transform& t) {
@@ -89,6 +110,7 @@ glm::mat4 PoseInterpolation::renderMatrix(const Transform& t) {
 
 TALON_REGISTER(PoseInterpolation) {
     TALON_FIELD(maxStepDistance);
+    TALON_FIELD(blendRotation);
     TALON_METHOD(renderPosition);
 }
 

@@ -121,7 +121,7 @@ TEST_F(GamePlayScene, ConfirmStartsTheQuestThroughTheSceneBindings) {
     ASSERT_TRUE(obj("Canvas/InstructionPanel/ConfirmButton").getComponent<ui::Button>()->click());
     rt->step(1);
     EXPECT_TRUE(qm().OkPressed);
-    EXPECT_TRUE(obj("Bird/MainCamera").activeInHierarchy());
+    EXPECT_TRUE(obj("MainCamera").activeInHierarchy());
     EXPECT_TRUE(obj("Quests/Quest15").activeInHierarchy());
     EXPECT_TRUE(obj("World/Home").activeInHierarchy());
     EXPECT_TRUE(obj("World/Home/NestTwigs").activeInHierarchy());

@@ -131,17 +131,22 @@ TEST_F(QuestScenario, CarryTheCatchStrikeARabbitCarryItAndDeliverIt) {
     send({{"cmd", "step"}, {"frames", 3}});
     ASSERT_TRUE(value(
         {{"cmd", "get"}, {"name", "Bird"}, {"component", "PlayerSpecialAttack"}, {"field", "ActiveAttack"}}));
-    // A marked rabbit on the screen.
-    bool touched = false;
+    // A marked rabbit on the screen; one behind a tree takes the touch on the tree, so
+    // the next one is tried, as a player would.
+    bool launched = false;
     Json creatures = send({{"cmd", "find"}, {"tag", "Respawn"}})["objects"];
     for (const Json& o : creatures) {
-        if (driver.handle({{"cmd", "touch_object"}, {"id", o["id"]}}).value("ok", false)) {
-            touched = true;
+        if (!driver.handle({{"cmd", "touch_object"}, {"id", o["id"]}}).value("ok", false)) continue;
+        send({{"cmd", "step"}, {"frames", 3}});
+        if (value({{"cmd", "get"},
+                   {"name", "Bird"},
+                   {"component", "PlayerSpecialAttack"},
+                   {"field", "Attack"}})) {
+            launched = true;
             break;
         }
     }
-    ASSERT_TRUE(touched) << "no creature on the screen";
-    waitForField("PlayerSpecialAttack", "Attack", true, 1.0);
+    ASSERT_TRUE(launched) << "no creature in sight";
     waitForField("FlightController", "Picked", true, 15.0);
     waitForField("FlightController", "enabled", true, 5.0);
     ASSERT_GE(steerUntilShown("Quests/Quest1/DropPoint", "Canvas/ActionBtns/Drop/Hint", 300), 0);

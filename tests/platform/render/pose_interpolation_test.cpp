@@ -5,6 +5,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Reflection.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
@@ -115,4 +117,50 @@ TEST_F(PoseInterpolationTest, PlacementsAndStandstillShowTheTransformAsItIs) {
     }
 }
 
+// Turns and moves its object in its physics-step callback, as a follow camera does.
+class StepTurner : public Behaviour {
+    TALON_COMPONENT(StepTurner)
+  public:
+    void fixedUpdate() override {
+        transform().rotate(glm::vec3(0.0f, 1.0f, 0.0f), 1.2f, Space::World); // 60 degrees a second
+        transform().translate(glm::vec3(0.0f, 0.0f, 0.2f), Space::World);    // 10 m a second
+    }
+};
+TALON_REGISTER(StepTurner) {}
+
+float yawOf(const glm::mat4& view) {
+    glm::vec3 forward = -glm::vec3(glm::inverse(view)[2]); // the view flips z
+    return glm::degrees(std::atan2(forward.x, forward.z));
+}
+
 } // namespace
+
+// A camera that a script turns in physics steps, its interpolation listed before the
+// script: the view turns and moves in every frame by a frame's share, not by a step's
+// share in five frames out of six and not at all in the sixth.
+TEST(PoseInterpolationCamera, AStepTurnedCameraTurnsInEveryFrame) {
+    Engine engine;
+    GameObject& go = engine.createObject("Eye");
+    auto& smooth = go.addComponent<PoseInterpolation>();
+    smooth.blendRotation = true;
+    go.addComponent<StepTurner>();
+    Camera& camera = go.addComponent<Camera>();
+    engine.runFrame(1.0f / 60.0f);
+    float lastYaw = yawOf(camera.viewMatrix());
+    float lastZ = glm::inverse(camera.viewMatrix())[3].z;
+    for (int i = 0; i < 60; ++i) {
+        engine.runFrame(1.0f / 60.0f);
+        float yaw = yawOf(camera.viewMatrix());
+        float z = glm::inverse(camera.viewMatrix())[3].z;
+        if (i > 2) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(std::abs(yaw - lastYaw), 1.0f, 0.02f);
+            EXPECT_NEAR(z - lastZ, 10.0f / 60.0f, 1e-3f);
+        }
+        lastYaw = yaw;
+        lastZ = z;
+    }
+    // Game code that turns it between steps is shown at once.
+    go.transform().setRotation(glm::quat(1, 0, 0, 0));
+    EXPECT_NEAR(yawOf(camera.viewMatrix()), 0.0f, 1e-3f);
+}

@@ -1,0 +1,79 @@
+// The play scene's follow camera: a camera of its own easing after a rig behind and
+// above the bird. It starts behind the bird whatever quest is loaded, trails it a
+// little in flight, keeps it in view through turns and stays clear of the ground.
+#include <gtest/gtest.h>
+
+#include "game/flight/FlightController.h"
+#include "game/flight/WorldBounds.h"
+#include "game/quests/QuestManager.h"
+#include "game/quests/SavedState.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInputSource.h"
+#include "platform/render/Camera.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/store/PreferenceStore.h"
+
+namespace talon::test {
+namespace {
+
+struct PlayCamera : ::testing::Test {
+    std::unique_ptr<Runtime> rt;
+    void open(int quest) {
+        RuntimeOptions o;
+        o.temporaryDataDir = true;
+        rt = std::make_unique<Runtime>(o);
+        rt->prefs().setInt(SavedState::currentQuest, quest);
+        rt->prefs().setInt(SavedState::tutorial, 1);
+        ASSERT_TRUE(rt->start("GamePlay"));
+        ASSERT_TRUE(QuestManager::ins);
+        rt->step(2);
+        QuestManager::ins->StartGame();
+        rt->step(1);
+    }
+    GameObject& obj(const std::string& path) { return *rt->engine().findByPath(path); }
+    Transform& bird() { return obj("Bird").transform(); }
+    Transform& rig() { return obj("Bird/CameraTarget").transform(); }
+    Transform& eye() { return obj("MainCamera").transform(); }
+    ScriptedInputSource& script() { return rt->engine().system<InputSystem>().scripted(); }
+};
+
+TEST_F(PlayCamera, StartsBehindTheBirdTrailsItInFlightAndKeepsItInViewThroughTurns) {
+    // Quest 15 starts far from where the camera stands in the scene file.
+    open(15);
+    EXPECT_EQ(Camera::main(), obj("MainCamera").getComponent<Camera>());
+    EXPECT_LT(glm::distance(eye().position(), rig().position()), 0.5f) << "it swept in from elsewhere";
+    glm::vec3 local = bird().inverseTransformPoint(eye().position());
+    EXPECT_LT(local.z, -5.0f) << "behind";
+    EXPECT_GT(local.y, 1.5f) << "above";
+
+    script().buttonTap("Jump");
+    rt->step(150);
+    ASSERT_TRUE(FlightController::ins && FlightController::ins->isFlying);
+    const WorldBounds& bounds = *obj("Bird").getComponent<WorldBounds>();
+    script().setAxis("Vertical", 1.0f);
+    float farthestLag = 0.0f;
+    for (int i = 0; i < 60 * 8; ++i) {
+        // Straight, then hard right, then hard left.
+        if (i == 60 * 3) script().setAxis("Horizontal", 1.0f);
+        if (i == 60 * 5) script().setAxis("Horizontal", -1.0f);
+        rt->step(1);
+        SCOPED_TRACE(i);
+        glm::vec3 e = eye().position();
+        glm::vec3 toBird = bird().transformPoint({0, 1, 0}) - e;
+        ASSERT_GT(glm::dot(glm::normalize(toBird), eye().forward()), 0.97f)
+            << "the bird left the middle of the view";
+        ASSERT_GE(e.y, bounds.surfaceHeight(e.x, e.z) + 1.0f);
+        float d = glm::length(toBird);
+        ASSERT_GT(d, 4.0f);
+        ASSERT_LT(d, 16.0f);
+        farthestLag = std::max(farthestLag, glm::distance(e, rig().position()));
+    }
+    // It follows rather than rides: at speed it falls back behind its rig.
+    EXPECT_GT(farthestLag, 1.0f);
+}
+
+} // namespace
+} // namespace talon::test
