@@ -1,5 +1,6 @@
 // The talon command: the desktop window, a headless run, or the automation driver.
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -16,6 +18,7 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
 #include "platform/runtime/Driver.h"
+#include "platform/runtime/Recorder.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
 
@@ -49,6 +52,11 @@ struct CommandLine {
     bool benchRender = false;
     bool autoplay = false;
     int lastQuest = 29;
+    std::string record;
+    int digestEvery = 60;
+    std::string replaySpeed; // "recorded" or "fast"; empty: recorded in the window, fast headless
+    bool window = false;     // show a script's run in the window
+    bool realTime = false;
 };
 
 // NaN passes every range check (each comparison with it is false), so it is refused first.
@@ -124,19 +132,18 @@ int runAutoplay(Runtime& rt, const CommandLine& cl) {
     return code;
 }
 
-int runHeadless(Runtime& rt, const CommandLine& cl) {
+int runHeadless(Runtime& rt, const CommandLine& cl, Driver* driver) {
     if (cl.autoplay) return runAutoplay(rt, cl);
-    if (cl.drive || !cl.script.empty()) {
-        Driver driver(rt);
+    if (driver) {
         if (!cl.script.empty()) {
             std::ifstream in(cl.script);
             if (!in) {
                 Log::error("cannot read the script " + cl.script);
                 return 2;
             }
-            return driver.run(in, std::cout);
+            return driver->run(in, std::cout);
         }
-        return driver.run(std::cin, std::cout);
+        return driver->run(std::cin, std::cout);
     }
     if (cl.frames)
         rt.step(*cl.frames);
@@ -148,6 +155,20 @@ int runHeadless(Runtime& rt, const CommandLine& cl) {
     if (!cl.screenshot.empty()) Log::warning("--screenshot needs the desktop window; no picture written");
     if (cl.report) printReport(rt, cl.reportType);
     return 0;
+}
+
+// A replay at recorded speed: each frame starts when its recorded duration has passed.
+std::function<void(float)> recordedSpeed() {
+    using Clock = std::chrono::steady_clock;
+    auto due = std::make_shared<Clock::time_point>(Clock::now());
+    return [due](float dt) {
+        *due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
+        Clock::time_point now = Clock::now();
+        if (*due > now)
+            std::this_thread::sleep_until(*due);
+        else if (now - *due > std::chrono::milliseconds(250))
+            *due = now; // far behind (a slow machine): do not rush to catch up
+    };
 }
 
 } // namespace
@@ -195,13 +216,45 @@ int main(int argc, char** argv) {
     app.add_option("--last-quest", cl.lastQuest, "Autoplay: stop after this quest succeeds")
         ->capture_default_str()
         ->check(CLI::Range(0, 29));
+    app.add_option("--record", cl.record,
+                   "Record the run (frame times, input, starting saved data) as a script that replays it");
+    app.add_option("--digest-every", cl.digestEvery, "Recording: frames between state digests")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--replay-speed", cl.replaySpeed,
+                   "Replay a recording at its recorded speed or as fast as possible (default: recorded "
+                   "in the window, fast headless)")
+        ->check(CLI::IsMember({"recorded", "fast"}));
+    app.add_flag("--window", cl.window, "Run a --script in the window (it runs headless otherwise)");
+    app.add_flag("--real-time", cl.realTime,
+                 "Window: frames last the real time between them even with --frames or --seconds");
     app.get_option("--script")->excludes(app.get_option("--drive"));
+    app.get_option("--window")->needs(app.get_option("--script"));
     app.get_option("--autoplay")->excludes(app.get_option("--drive"));
     CLI11_PARSE(app, argc, argv);
     if (cl.benchRender && cl.scene.empty()) cl.scene = "GamePlay";
 
-    // A script is a batch run: no window to watch it in.
-    bool headless = cl.headless || !cl.script.empty() || cl.autoplay;
+    // A script is a batch run: no window to watch it in unless one is asked for.
+    bool headless = cl.headless || (!cl.script.empty() && !cl.window) || cl.autoplay;
+    // A recording replays with the seed, frame size, screen, starting scene, saved data
+    // and clock it was made with; what the command line gives explicitly wins (and the
+    // replay says that it does not fit).
+    std::optional<RecordingHeader> header;
+    if (!cl.script.empty()) {
+        std::string error;
+        header = RecordingHeader::peek(cl.script, error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "talon: %s: %s\n", cl.script.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (header) {
+        if (!app.count("--seed")) cl.seed = header->seed;
+        if (!app.count("--dt")) cl.dt = header->dt;
+        if (!app.count("--width")) cl.width = header->width;
+        if (!app.count("--height")) cl.height = header->height;
+        if (cl.scene.empty()) cl.scene = header->scene;
+    }
     // Without a display no window can open: the bot plays the first quest instead and
     // the progress lines say how it went; the game's log goes to --log only.
     bool quiet = false;
@@ -231,8 +284,39 @@ int main(int argc, char** argv) {
     o.headless = headless;
     o.logFile = cl.logFile;
     o.logToStderr = cl.logFile.empty() && !quiet;
+    if (header) {
+        // Never the player's saves: a fresh folder unless one is named.
+        o.temporaryDataDir = cl.dataDir.empty();
+        o.startingPrefs = header->prefs;
+        o.clockStart = header->clock;
+        o.adsHeadless = !header->window;
+    }
 
     Runtime rt(o);
+    // The window always keeps its session's input, so that F9 can write a recording that
+    // replays from the first frame.
+    std::optional<Recorder> recorder;
+    if (!cl.record.empty() || (!headless && !cl.benchRender)) {
+        RecorderOptions ro;
+        ro.scene = cl.scene;
+        ro.digestEvery = cl.digestEvery;
+        ro.keepHistory = !headless;
+        recorder.emplace(rt, ro);
+        if (!cl.record.empty() && !recorder->open(cl.record)) {
+            std::fprintf(stderr, "talon: cannot write the recording %s\n", cl.record.c_str());
+            return 2;
+        }
+    }
+    std::optional<Driver> driver;
+    if (cl.drive || !cl.script.empty()) {
+        driver.emplace(rt);
+        if (recorder) {
+            driver->onCommandStarts = [&](const Json& c) { recorder->driverCommandStarts(c); };
+            driver->onCommandEnded = [&](const Json& c, const Json& a) { recorder->driverCommandEnded(c, a); };
+        }
+        std::string speed = cl.replaySpeed.empty() ? (headless ? "fast" : "recorded") : cl.replaySpeed;
+        if (speed == "recorded") driver->pace = recordedSpeed();
+    }
     if (!rt.start(cl.scene)) {
         std::fprintf(stderr, "talon: cannot start scene '%s'\n",
                      cl.scene.empty() ? "(first of the build)" : cl.scene.c_str());
@@ -241,8 +325,14 @@ int main(int argc, char** argv) {
 
 #ifdef TALON_HAS_DESKTOP
     if (!headless) {
-        std::optional<Driver> driver;
-        if (cl.drive) driver.emplace(rt);
+        std::ifstream script;
+        if (!cl.script.empty()) {
+            script.open(cl.script);
+            if (!script) {
+                Log::error("cannot read the script " + cl.script);
+                return 2;
+            }
+        }
         DesktopOptions d;
         d.width = cl.width;
         d.height = cl.height;
@@ -250,8 +340,13 @@ int main(int argc, char** argv) {
         d.screenshot = cl.screenshot;
         d.driver = driver ? &*driver : nullptr;
         d.benchmark = cl.benchRender;
-        return runDesktop(rt, d);
+        d.script = script.is_open() ? &script : nullptr;
+        d.recorder = recorder ? &*recorder : nullptr;
+        d.realTime = cl.realTime;
+        int status = runDesktop(rt, d);
+        if (driver && status == 0) status = driver->replayStatus();
+        return status;
     }
 #endif
-    return runHeadless(rt, cl);
+    return runHeadless(rt, cl, driver ? &*driver : nullptr);
 }

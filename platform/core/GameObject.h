@@ -78,6 +78,8 @@ class GameObject final : public Object {
     // Scene bookkeeping
     int sceneHandle() const { return scene_; }
     bool isRemoving() const { return removing_; }
+    // Registered with the engine: its callbacks run (staged objects are not yet).
+    bool isLive() const { return live_; }
     // Slash-joined names from the root, as the driver and scene files name objects.
     std::string path() const;
 

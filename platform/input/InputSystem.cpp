@@ -92,25 +92,29 @@ void InputSystem::sampleInput() {
     fixedEdges(); // drops what the last step saw
     keysHeld_ = keysNow_;
     buttonsHeld_ = buttonsNow_;
-    report_ = InputReport{};
-    if (source_) source_->poll(report_);
-    Origin own = sourceAs<ScriptedInputSource>() ? Script : Device;
-    for (const auto& k : report_.keys)
-        applyKey(own, k.code, k.down);
-    for (const auto& b : report_.buttons)
-        applyButton(own, b.name, b.down);
-    if (overlay_) {
-        InputReport extra;
-        overlay_->poll(extra);
-        for (const auto& k : extra.keys)
-            applyKey(Script, k.code, k.down);
-        for (const auto& b : extra.buttons)
-            applyButton(Script, b.name, b.down);
-        // Later entries win, so a scripted axis overrides the device's.
-        report_.axes.insert(report_.axes.end(), extra.axes.begin(), extra.axes.end());
-        if (!extra.touches.empty()) report_.pointer = extra.pointer;
-        report_.touches.insert(report_.touches.end(), extra.touches.begin(), extra.touches.end());
+    Sample sample;
+    if (replay_) {
+        sample = std::move(*replay_);
+        replay_.reset();
+    } else if (source_) {
+        sample.hasDevice = !sourceAs<ScriptedInputSource>();
+        source_->poll(sample.hasDevice ? sample.device : sample.script);
+        if (overlay_) overlay_->poll(sample.script);
     }
+    if (observer_) observer_(sample);
+    for (const auto& k : sample.device.keys)
+        applyKey(Device, k.code, k.down);
+    for (const auto& b : sample.device.buttons)
+        applyButton(Device, b.name, b.down);
+    for (const auto& k : sample.script.keys)
+        applyKey(Script, k.code, k.down);
+    for (const auto& b : sample.script.buttons)
+        applyButton(Script, b.name, b.down);
+    report_ = std::move(sample.device);
+    // Later entries win, so a scripted axis overrides the device's.
+    report_.axes.insert(report_.axes.end(), sample.script.axes.begin(), sample.script.axes.end());
+    if (!sample.hasDevice || !sample.script.touches.empty()) report_.pointer = sample.script.pointer;
+    report_.touches.insert(report_.touches.end(), sample.script.touches.begin(), sample.script.touches.end());
     axes_.clear();
     for (const auto& [name, value] : report_.axes)
         axes_[name] = InputMap::isLookAxis(name) ? value : std::clamp(value, -1.0f, 1.0f);

@@ -9,8 +9,10 @@
 // released at once (the device back key relies on that).
 #pragma once
 #include <bitset>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,6 +62,19 @@ class InputSystem : public EngineSystem {
     void setCursorLocked(bool locked);
     bool cursorLocked() const { return cursorLocked_; }
 
+    // One input step's reports as the sources gave them: what came from the devices
+    // and what came from scripts (the driver, tests). With no device source, `device`
+    // is empty and the pointer is the script's.
+    struct Sample {
+        InputReport device;
+        InputReport script;
+        bool hasDevice = false;
+    };
+    // Recording: sees every input step's sample before it is applied.
+    void setSampleObserver(std::function<void(const Sample&)> observer) { observer_ = std::move(observer); }
+    // Replay: the next input step takes this sample instead of asking the sources.
+    void replayNext(Sample sample) { replay_ = std::move(sample); }
+
     void sampleInput() override;
     void fixedStep(float dt) override;
 
@@ -86,6 +101,8 @@ class InputSystem : public EngineSystem {
 
     std::unique_ptr<InputSource> source_;
     std::unique_ptr<class ScriptedInputSource> overlay_; // beside a non-scripted source
+    std::function<void(const Sample&)> observer_;
+    std::optional<Sample> replay_;
     InputReport report_;
     std::bitset<KeyCode::MaxCode> keysNow_;  // down at the end of the report
     std::bitset<KeyCode::MaxCode> keysHeld_; // down at some moment of this frame

@@ -841,17 +841,20 @@ Json Driver::handle(const Json& command) {
     auto& table = commands();
     auto it = table.find(name->get<std::string>());
     if (it == table.end()) return error("unknown command " + inQuotes(name->get<std::string>()));
+    if (onCommandStarts) onCommandStarts(command);
+    Json answer;
     try {
-        Json answer = it->second(*this, command);
+        answer = it->second(*this, command);
         if (!answer.is_object()) answer = Json::object();
         answer = normalize(std::move(answer));
         answer["ok"] = true;
-        return answer;
     } catch (const DriverError& e) {
-        return error(e.what());
+        answer = error(e.what());
     } catch (const std::exception& e) {
-        return error(std::string("internal error: ") + e.what());
+        answer = error(std::string("internal error: ") + e.what());
     }
+    if (onCommandEnded) onCommandEnded(command, answer);
+    return answer;
 }
 
 bool Driver::readLine(std::istream& in, std::string& line) {
@@ -892,7 +895,7 @@ int Driver::run(std::istream& in, std::ostream& out) {
         out << answer << '\n';
         out.flush();
     }
-    return 0;
+    return replayStatus();
 }
 
 } // namespace talon

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,9 +48,34 @@ class Driver {
     Json handle(const Json& command);
 
     // Answers every command of the stream, one line each, until "quit", the game's own
-    // quit or the end of the stream. Returns the exit status (0).
+    // quit or the end of the stream. Returns the exit status: 0, or 3 when a replayed
+    // recording did not run as recorded (see replayStatus()).
     int run(std::istream& in, std::ostream& out);
     bool quitRequested() const;
+
+    // A recording being replayed (its "recording" header was read; ReplayCommands.cpp).
+    struct Replay {
+        bool active = false;
+        bool window = false; // recorded in the window
+        // The header did not match this run (seed, content), or a checkpoint differed.
+        bool failed = false;
+        std::string headerProblem;
+        int checkpoints = 0, matched = 0;
+        std::optional<std::uint64_t> firstDifference; // the frame of the first checkpoint that differed
+        std::uint64_t lastMatch = 0;                  // the frame of the last checkpoint that matched
+        bool finalSeen = false;
+        // Frame lines carry pointers only when they moved.
+        float devicePointer[2] = {0.0f, 0.0f}, scriptPointer[2] = {0.0f, 0.0f};
+    };
+    Replay& replay() { return replay_; }
+    // Logs how the replay went (the end of a script); returns the exit status as run() does.
+    int replayStatus();
+
+    // Called before and after every command (the recorder's hooks).
+    std::function<void(const Json& command)> onCommandStarts;
+    std::function<void(const Json& command, const Json& answer)> onCommandEnded;
+    // Called before each recorded frame runs with its duration: a replay at recorded speed waits here.
+    std::function<void(float dt)> pace;
 
     // Subsystems add commands ("analytics", the ad networks' stand-ins) in the same style.
     // A command added later replaces one of the same name.
@@ -85,6 +111,7 @@ class Driver {
     std::unordered_map<std::int64_t, std::int64_t> ids_;            // instance id -> driver id
     std::unordered_map<std::int64_t, Ref<GameObject>> objectsById_; // driver id -> object
     std::int64_t nextId_ = 1;
+    Replay replay_;
 };
 
 } // namespace talon

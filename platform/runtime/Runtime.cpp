@@ -17,6 +17,7 @@
 #include "platform/net/Device.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/WebClient.h"
+#include "platform/packages/RewardCalendar.h"
 #include "platform/render/UiPointer.h"
 #include "platform/sdk/AdNetworks.h"
 #include "platform/sdk/AnalyticsSdk.h"
@@ -119,12 +120,28 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     services.dataFolder = dataFolder_.get();
     prefs_ = std::make_unique<PreferenceStore>(*dataFolder_);
     services.prefs = prefs_.get();
+    if (options_.startingPrefs) {
+        prefs_->deleteAll();
+        for (const auto& [key, value] : *options_.startingPrefs)
+            std::visit(
+                [&, &key = key](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, int>)
+                        prefs_->setInt(key, v);
+                    else if constexpr (std::is_same_v<V, float>)
+                        prefs_->setFloat(key, v);
+                    else
+                        prefs_->setString(key, v);
+                },
+                value);
+        prefs_->commitFrame();
+    }
     currency_ = std::make_unique<CurrencyStore>(*prefs_, settings_.getInt("startingCoins", 0));
     services.currency = currency_.get();
     web_ = std::make_unique<WebClient>();
     services.web = web_.get();
     ads_ = std::make_unique<AdNetworks>(settings_.values().value("adNetworks", nlohmann::json()),
-                                        options_.seed, options_.headless);
+                                        options_.seed, options_.adsHeadless.value_or(options_.headless));
     services.ads = ads_.get();
     auto status = AnalyticsSdk::parseStatus(settings_.getString("analyticsStatus", "Available"));
     if (!status) Log::warning("settings: analyticsStatus names no dependency status; using Available");
@@ -143,10 +160,20 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     // Touches work the UI headless too, after the input system has seen them.
     engine_->system<UiPointer>();
     engine_->scenes().loadBuildList();
+    if (options_.clockStart) pinClock(*options_.clockStart);
+}
+
+void Runtime::pinClock(std::int64_t start) {
+    clockStart_ = start;
+    Engine* engine = engine_.get();
+    RewardClock::setSource([engine, start] {
+        return start + static_cast<std::int64_t>(std::floor(engine->time().unscaledTime));
+    });
 }
 
 Runtime::~Runtime() {
     Services& services = Services::hub();
+    if (clockStart_) RewardClock::setSource({});
     prefs_->flush();
     // Components may still write prefs or coins while they are removed.
     engine_.reset();
@@ -200,6 +227,10 @@ bool Runtime::start(const std::string& sceneName) {
 
 void Runtime::runFrame() {
     engine_->runFrame(options_.dt);
+}
+
+void Runtime::runFrame(float dt) {
+    engine_->runFrame(dt);
 }
 
 void Runtime::step(int frames) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -44,6 +46,15 @@ struct RuntimeOptions {
     std::optional<std::filesystem::path> settingsFile;
     std::vector<std::string> settingsOverrides;
     bool headless = true;
+    // The ad networks' mode when it is not the run's: a replay of a window's recording
+    // runs headless with the window's ads (which wait for the player's close).
+    std::optional<bool> adsHeadless;
+    // The saved data to start from (a replay): replaces the data folder's before any
+    // store reads it.
+    std::optional<std::vector<std::pair<std::string, std::variant<int, float, std::string>>>> startingPrefs;
+    // The calendar's clock, pinned to this many seconds since 1970 at the start plus the
+    // unscaled game time, so a recorded run and its replays see the same days.
+    std::optional<std::int64_t> clockStart;
     // Log sinks this runtime adds (and removes when it ends).
     std::filesystem::path logFile;
     bool logToStderr = false;
@@ -80,7 +91,13 @@ class Runtime {
     // ceil(seconds / dt) frames.
     void stepSeconds(double seconds);
     void runFrame();
+    // One frame of this many unscaled seconds (a recorded frame's own duration).
+    void runFrame(float dt);
     int framesFor(double seconds) const;
+
+    // Pins the calendar's clock (see RuntimeOptions::clockStart); restored when the runtime ends.
+    void pinClock(std::int64_t start);
+    std::optional<std::int64_t> clockStart() const { return clockStart_; }
 
     // The game (or the driver) asked the process to end.
     void quit();
@@ -124,6 +141,7 @@ class Runtime {
     std::unique_ptr<Engine> engine_;
     InputSystem* input_ = nullptr; // owned by the engine
     Runtime* previous_ = nullptr;
+    std::optional<std::int64_t> clockStart_;
 };
 
 } // namespace talon

@@ -1,5 +1,7 @@
 #include "platform/store/PreferenceStore.h"
 
+#include <algorithm>
+
 #include "platform/core/Services.h"
 
 #include "platform/core/Log.h"
@@ -174,6 +176,12 @@ std::string PreferenceStore::getString(std::string_view key, std::string_view de
 
 bool PreferenceStore::hasKey(std::string_view key) const {
     return find(key) != nullptr;
+}
+
+std::vector<std::pair<std::string, PreferenceStore::Value>> PreferenceStore::entries() const {
+    std::vector<std::pair<std::string, Value>> out(values_.begin(), values_.end());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
 }
 
 void PreferenceStore::set(std::string_view key, Value value) {

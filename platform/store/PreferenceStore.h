@@ -17,7 +17,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,6 +61,8 @@ class PreferenceStore {
     void setString(std::string_view key, std::string_view value);
 
     bool hasKey(std::string_view key) const;
+    // Every key and its value, sorted by key (a recording's starting saved data).
+    std::vector<std::pair<std::string, Value>> entries() const;
     void deleteKey(std::string_view key);
     // Forgets every key now; the database is emptied at the next commit.
     void deleteAll();

@@ -35,7 +35,9 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Inspector.h"
 #include "platform/render/gl/UiRenderer.h"
+#include "platform/media/DataFolder.h"
 #include "platform/runtime/Driver.h"
+#include "platform/runtime/Recorder.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/sdk/AdNetworks.h"
 #include "platform/sdk/MediationReport.h"
@@ -259,17 +261,26 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             rt_.input().setTouchControls(touchControls_);
             return;
         }
+        if (!e.key.repeat && e.key.keysym.sym == SDLK_F9) {
+            if (options_.recorder) options_.recorder->toggle(rt_.dataFolder().root() / "recordings");
+            return;
+        }
         if (!e.key.repeat && e.key.keysym.sym == SDLK_F12) {
             screenshotKey_ = true;
             return;
         }
         break;
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
         // A full-screen ad takes every press; its buttons act on the networks.
+        bool showing = rt_.ads().showing().has_value();
         if (adOverlay_ && adOverlay_->press(rt_.ads(), ImVec2(static_cast<float>(e.button.x),
-                                                              static_cast<float>(e.button.y))))
+                                                              static_cast<float>(e.button.y)))) {
+            if (showing && !rt_.ads().showing() && options_.recorder)
+                options_.recorder->command({{"cmd", "ad_close"}});
             return;
+        }
         break;
+    }
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
     case SDL_FINGERDOWN:
@@ -394,16 +405,27 @@ int DesktopApp::run() {
     Engine& engine = rt_.engine();
     int limit = options_.frames;
     if (options_.benchmark && limit < 0) limit = 600;
-    bool fixedDt = limit >= 0;
-    engine.scenes().setDeterministicLoads(fixedDt && rt_.options().deterministicLoads);
+    bool fixedDt = limit >= 0 && !options_.realTime;
+    // A recording replays only if every load finishes where it did.
+    engine.scenes().setDeterministicLoads((fixedDt || options_.recorder || options_.driver) &&
+                                          rt_.options().deterministicLoads);
     std::optional<LineReader> reader;
-    if (options_.driver) reader.emplace();
+    if (options_.driver && !options_.script) reader.emplace();
 
     pumpEvents();
     int frame = 0;
     std::uint64_t begin = SDL_GetPerformanceCounter(), last = begin;
     renderSeconds_ = 0.0;
     while (!quit_ && !rt_.quitRequested()) {
+        if (options_.driver && options_.script) {
+            // A script runs line by line; its frames draw themselves.
+            std::string line;
+            if (!Driver::readLine(*options_.script, line)) break;
+            std::string answer = options_.driver->handleLine(line);
+            if (!answer.empty()) std::cout << answer << '\n' << std::flush;
+            pumpEvents();
+            continue;
+        }
         if (options_.driver) {
             bool handled = false;
             while (auto line = reader->next()) {

@@ -2,15 +2,17 @@
 // OpenGL 3.3 core context, the frame loop that runs the game in it, the renderer, the
 // UI and on-screen controls, the ads the stand-in networks show, the keyboard / mouse /
 // touch / controller input, the F1 inspector, the F2 mediation inspector, F3 for the
-// on-screen controls and F12 screenshots.
+// on-screen controls, F9 recordings and F12 screenshots.
 #pragma once
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 namespace talon {
 
 class Runtime;
 class Driver;
+class Recorder;
 
 struct DesktopOptions {
     int width = 1280;
@@ -23,6 +25,12 @@ struct DesktopOptions {
     std::string screenshot;
     // Commands from standard input drive the game; time moves only when they run frames.
     Driver* driver = nullptr;
+    // With the driver: its commands come from this stream (a script, a recording) instead.
+    std::istream* script = nullptr;
+    // Records the session; F9 starts and stops writing it into the data folder.
+    Recorder* recorder = nullptr;
+    // Frames last the real time between them even with a frame count.
+    bool realTime = false;
     bool vsync = true;
     // Render benchmark: no vsync, `frames` frames (600 by default), then the frame rate
     // is printed on standard output.
