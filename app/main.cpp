@@ -287,9 +287,7 @@ int main(int argc, char** argv) {
     if (header) {
         // Never the player's saves: a fresh folder unless one is named.
         o.temporaryDataDir = cl.dataDir.empty();
-        o.startingPrefs = header->prefs;
-        o.clockStart = header->clock;
-        o.adsHeadless = !header->window;
+        header->applyTo(o);
     }
 
     Runtime rt(o);

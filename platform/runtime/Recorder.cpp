@@ -98,6 +98,12 @@ std::int64_t wallClock() {
 
 // ---------------------------------------------------------------- header
 
+void RecordingHeader::applyTo(RuntimeOptions& o) const {
+    o.startingPrefs.emplace(prefs.begin(), prefs.end());
+    o.clockStart = clock;
+    o.adsHeadless = !window;
+}
+
 Json RecordingHeader::toJson() const {
     Json saved = Json::array();
     for (const auto& [key, value] : prefs) {

@@ -23,6 +23,7 @@
 namespace talon {
 
 class Runtime;
+struct RuntimeOptions;
 
 // What a replay needs before the game starts.
 struct RecordingHeader {
@@ -39,6 +40,10 @@ struct RecordingHeader {
     std::int64_t clock = 0;
     int digestEvery = 60;
     std::vector<std::pair<std::string, std::variant<int, float, std::string>>> prefs;
+
+    // What a replay's runtime takes from the header whatever the command line says: the
+    // starting saved data, the clock and the ads' mode.
+    void applyTo(RuntimeOptions& options) const;
 
     Json toJson() const;
     // A header command's fields; nullopt with a reason when malformed.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +33,51 @@ struct Hash {
         h ^= 0xff;
         h *= 1099511628211ull;
     }
-    void json(const Json& v) { text(v.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+    void word(std::uint64_t w) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (w >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    }
+    // Walks the value: numbers by their bits, so that no float is ever formatted.
+    void json(const Json& v) {
+        word(static_cast<std::uint64_t>(v.type()));
+        switch (v.type()) {
+        case Json::value_t::object:
+            word(v.size());
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                text(it.key());
+                json(it.value());
+            }
+            break;
+        case Json::value_t::array:
+            word(v.size());
+            for (const Json& e : v)
+                json(e);
+            break;
+        case Json::value_t::string:
+            text(v.get_ref<const std::string&>());
+            break;
+        case Json::value_t::boolean:
+            word(v.get<bool>() ? 1 : 0);
+            break;
+        case Json::value_t::number_integer:
+            word(static_cast<std::uint64_t>(v.get<std::int64_t>()));
+            break;
+        case Json::value_t::number_unsigned:
+            word(v.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            word(d == 0.0 ? 0 : bits); // -0 and 0 alike
+            break;
+        }
+        default:
+            break;
+        }
+    }
 };
 
 Json floats(const float* v, int n) {
@@ -53,27 +99,55 @@ StateDigest StateDigest::of(Runtime& rt) {
 
     Hash& objects = parts["objects"];
     const Registry& registry = Registry::instance();
-    for (const auto& owned : engine.objects()) {
-        const GameObject& go = *owned;
-        if (!go.isLive() || go.isRemoving()) continue;
-        std::string path = go.path();
+    // Per component type name: its registered type and fields, looked up once.
+    struct Known {
+        const TypeInfo* type = nullptr;
+        std::vector<const FieldInfo*> fields;
+        Hash* part = nullptr;
+    };
+    std::map<std::string, Known, std::less<>> known;
+    // Objects in hierarchy order, scene by scene; a path stands for each, built as the walk goes.
+    std::vector<std::string> path;
+    std::function<void(const GameObject&)> visit = [&](const GameObject& go) {
+        if (!go.isLive() || go.isRemoving()) return;
+        path.push_back(go.name());
+        std::string where;
+        for (const std::string& p : path)
+            where += (where.empty() ? "" : "/") + p;
         const Transform& tr = go.transform();
         glm::vec3 at = tr.localPosition(), scale = tr.localScale();
         glm::quat q = tr.localRotation();
-        objects.text(path);
+        objects.text(where);
         objects.json(Json{go.activeSelf(), go.tag(), go.layer(), floats(&at[0], 3), floats(&q[0], 4),
-                         floats(&scale[0], 3)});
+                          floats(&scale[0], 3)});
         for (const auto& c : go.components()) {
             if (c->isRemoving()) continue;
-            const TypeInfo* type = registry.typeOf(*c);
-            if (!type) continue;
-            Hash& h = parts.try_emplace(type->name).first->second;
-            h.text(path);
-            for (const FieldInfo* f : registry.fields(*type)) {
+            auto it = known.find(c->typeName());
+            if (it == known.end()) {
+                Known k;
+                k.type = registry.typeOf(*c);
+                if (k.type) {
+                    k.fields = registry.fields(*k.type);
+                    k.part = &parts.try_emplace(k.type->name).first->second;
+                }
+                it = known.emplace(std::string(c->typeName()), std::move(k)).first;
+            }
+            if (!it->second.type) continue;
+            Hash& h = *it->second.part;
+            h.text(where);
+            for (const FieldInfo* f : it->second.fields) {
                 h.text(f->name);
                 h.json(f->get(*c, WriteContext{}));
             }
         }
+        for (const Transform* child : tr.children())
+            visit(child->gameObject());
+        path.pop_back();
+    };
+    for (const auto& scene : engine.loadedScenes()) {
+        objects.text("scene " + scene->name);
+        for (const GameObject* root : scene->roots)
+            visit(*root);
     }
 
     parts["coins"].text(std::to_string(rt.currency().balance(CurrencyStore::coins)));
