@@ -310,7 +310,9 @@ int main(int argc, char** argv) {
         driver.emplace(rt);
         if (recorder) {
             driver->onCommandStarts = [&](const Json& c) { recorder->driverCommandStarts(c); };
-            driver->onCommandEnded = [&](const Json& c, const Json& a) { recorder->driverCommandEnded(c, a); };
+            driver->onCommandEnded = [&](const Json& c, const Json& a) {
+                recorder->driverCommandEnded(c, a);
+            };
         }
         std::string speed = cl.replaySpeed.empty() ? (headless ? "fast" : "recorded") : cl.replaySpeed;
         if (speed == "recorded") driver->pace = recordedSpeed();

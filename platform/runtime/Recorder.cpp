@@ -114,11 +114,10 @@ Json RecordingHeader::toJson() const {
         else
             saved.push_back({key, "string", std::get<std::string>(value)});
     }
-    return {{"cmd", "recording"}, {"version", version}, {"talon", talon},
-            {"seed", seed},       {"content", content}, {"scene", scene},
-            {"dt", number(dt)},   {"width", width},     {"height", height},
-            {"window", window},   {"controls", controls}, {"clock", clock},     {"digestEvery", digestEvery},
-            {"prefs", saved}};
+    return {{"cmd", "recording"},         {"version", version}, {"talon", talon},       {"seed", seed},
+            {"content", content},         {"scene", scene},     {"dt", number(dt)},     {"width", width},
+            {"height", height},           {"window", window},   {"controls", controls}, {"clock", clock},
+            {"digestEvery", digestEvery}, {"prefs", saved}};
 }
 
 std::optional<RecordingHeader> RecordingHeader::fromJson(const Json& c, std::string& error) {
@@ -133,7 +132,8 @@ std::optional<RecordingHeader> RecordingHeader::fromJson(const Json& c, std::str
     if (h.version != formatVersion)
         return fail("format " + std::to_string(h.version) + " is not known to this build (it reads " +
                     std::to_string(formatVersion) + ")");
-    if (!c.contains("seed") || !c["seed"].is_number_unsigned()) return fail("\"seed\" must be a whole number");
+    if (!c.contains("seed") || !c["seed"].is_number_unsigned())
+        return fail("\"seed\" must be a whole number");
     h.seed = c["seed"].get<std::uint64_t>();
     if (!c.contains("content") || !c["content"].is_string()) return fail("missing \"content\"");
     h.content = c["content"].get<std::string>();
@@ -142,15 +142,18 @@ std::optional<RecordingHeader> RecordingHeader::fromJson(const Json& c, std::str
     if (!c.contains("dt") || !floatOf(c["dt"], h.dt) || !(h.dt > 0.0f) || h.dt > 1.0f)
         return fail("\"dt\" must be a number of seconds from 0 to 1");
     for (auto [key, out] : {std::pair{"width", &h.width}, std::pair{"height", &h.height}}) {
-        if (!c.contains(key) || !c[key].is_number_integer() || c[key].get<int>() < 1 || c[key].get<int>() > 16384)
+        if (!c.contains(key) || !c[key].is_number_integer() || c[key].get<int>() < 1 ||
+            c[key].get<int>() > 16384)
             return fail(std::string("\"") + key + "\" must be a whole number from 1 to 16384");
         *out = c[key].get<int>();
     }
     for (auto [key, out] : {std::pair{"window", &h.window}, std::pair{"controls", &h.controls}}) {
-        if (c.contains(key) && !c[key].is_boolean()) return fail(std::string("\"") + key + "\" must be true or false");
+        if (c.contains(key) && !c[key].is_boolean())
+            return fail(std::string("\"") + key + "\" must be true or false");
         *out = c.value(key, false);
     }
-    if (c.contains("clock") && !c["clock"].is_number_integer()) return fail("\"clock\" must be a whole number");
+    if (c.contains("clock") && !c["clock"].is_number_integer())
+        return fail("\"clock\" must be a whole number");
     h.clock = c.value("clock", std::int64_t{0});
     if (c.contains("digestEvery") && !c["digestEvery"].is_number_unsigned())
         return fail("\"digestEvery\" must be a whole number");
@@ -176,7 +179,8 @@ std::optional<RecordingHeader> RecordingHeader::fromJson(const Json& c, std::str
     return h;
 }
 
-std::optional<RecordingHeader> RecordingHeader::peek(const std::filesystem::path& script, std::string& error) {
+std::optional<RecordingHeader> RecordingHeader::peek(const std::filesystem::path& script,
+                                                     std::string& error) {
     error.clear();
     std::ifstream in(script, std::ios::binary);
     std::string line;
@@ -184,7 +188,8 @@ std::optional<RecordingHeader> RecordingHeader::peek(const std::filesystem::path
         std::size_t start = line.find_first_not_of(" \t\r");
         if (start == std::string::npos || line[start] == '#') continue;
         JsonRead read = parseJson(line);
-        if (!read.ok || !read.value.is_object() || read.value.value("cmd", "") != "recording") return std::nullopt;
+        if (!read.ok || !read.value.is_object() || read.value.value("cmd", "") != "recording")
+            return std::nullopt;
         return fromJson(read.value, error);
     }
     return std::nullopt;
@@ -212,8 +217,8 @@ Json encodeReport(const InputReport& r, glm::vec2& pointer) {
     if (!r.touches.empty()) {
         Json& touches = j["touches"] = Json::array();
         for (const Touch& t : r.touches)
-            touches.push_back({t.fingerId, number(t.position.x), number(t.position.y), number(t.deltaPosition.x),
-                               number(t.deltaPosition.y), phaseWord(t.phase)});
+            touches.push_back({t.fingerId, number(t.position.x), number(t.position.y),
+                               number(t.deltaPosition.x), number(t.deltaPosition.y), phaseWord(t.phase)});
     }
     if (r.pointer != pointer) {
         j["pointer"] = {number(r.pointer.x), number(r.pointer.y)};

@@ -50,9 +50,10 @@ Json cmdRecording(Driver& d, const Json& c) {
         problems.push_back("the recording starts in scene '" + header->scene + "'; this run started in '" +
                            rt.engine().scenes().activeSceneName() + "'");
     if (header->window == rt.ads().headless())
-        problems.push_back(header->window ? "the recording's ads wait for the player (a window's); this run's "
-                                            "close by themselves"
-                                          : "the recording's ads close by themselves; this run's wait for the player");
+        problems.push_back(header->window
+                               ? "the recording's ads wait for the player (a window's); this run's "
+                                 "close by themselves"
+                               : "the recording's ads close by themselves; this run's wait for the player");
     replay.active = true;
     replay.window = header->window;
     rt.input().setTouchControls(header->controls);
@@ -113,7 +114,8 @@ Json cmdFrame(Driver& d, const Json& c) {
     if (width > 0) Screen::setSize(width, height);
     if (c.contains("controls")) rt.input().setTouchControls(c["controls"].get<bool>());
     if (!load.empty()) rt.engine().scenes().loadScene(load);
-    if (replay.active || c.contains("device") || c.contains("script")) rt.input().replayNext(std::move(sample));
+    if (replay.active || c.contains("device") || c.contains("script"))
+        rt.input().replayNext(std::move(sample));
     if (d.pace) d.pace(static_cast<float>(dt));
     rt.runFrame(static_cast<float>(dt));
     const TimeState& t = rt.engine().time();
@@ -149,7 +151,8 @@ Json cmdDigest(Driver& d, const Json& c) {
         std::string differ;
         const Json recorded = c.value("parts", Json::object());
         for (const auto& [name, v] : parts.items())
-            if (!recorded.is_object() || recorded.value(name, "") != v) differ += (differ.empty() ? "" : ", ") + name;
+            if (!recorded.is_object() || recorded.value(name, "") != v)
+                differ += (differ.empty() ? "" : ", ") + name;
         if (recorded.is_object())
             for (const auto& [name, v] : recorded.items())
                 if (!parts.contains(name)) differ += (differ.empty() ? "" : ", ") + name + " (gone)";
@@ -158,8 +161,9 @@ Json cmdDigest(Driver& d, const Json& c) {
     bool first = !replay.firstDifference;
     if (first) replay.firstDifference = expected;
     replay.failed = true;
-    std::string since = replay.matched > 0 ? logLine("the last checkpoint that matched: frame ", replay.lastMatch)
-                                           : std::string("no checkpoint before it matched");
+    std::string since = replay.matched > 0
+                            ? logLine("the last checkpoint that matched: frame ", replay.lastMatch)
+                            : std::string("no checkpoint before it matched");
     std::string message =
         logLine("the replay differs from the recording at frame ", expected, " (", since, "): ", why);
     if (first) Log::warning("replay: " + message);
@@ -186,8 +190,9 @@ int Driver::replayStatus() {
     } else if (r.checkpoints == 0) {
         Log::warning("replay: the recording has no digest to check the replay against");
     } else {
-        Log::info(logLine("replay: all ", r.checkpoints, " checkpoints match the recording (frame ", r.lastMatch,
-                          ")", r.finalSeen ? "" : "; the recording ends without its final digest (cut short?)"));
+        Log::info(logLine("replay: all ", r.checkpoints, " checkpoints match the recording (frame ",
+                          r.lastMatch, ")",
+                          r.finalSeen ? "" : "; the recording ends without its final digest (cut short?)"));
     }
     return r.failed ? 3 : 0;
 }

@@ -64,7 +64,9 @@ void playRecorded(const fs::path& file, std::vector<Json>* positions = nullptr) 
     Driver d(rt);
     d.onCommandStarts = [&](const Json& c) { recorder.driverCommandStarts(c); };
     d.onCommandEnded = [&](const Json& c, const Json& a) { recorder.driverCommandEnded(c, a); };
-    auto where = [&] { return run(d, {{"cmd", "get"}, {"tag", "Player"}, {"property", "position"}})["value"]; };
+    auto where = [&] {
+        return run(d, {{"cmd", "get"}, {"tag", "Player"}, {"property", "position"}})["value"];
+    };
     if (positions) positions->push_back(where());
     run(d, {{"cmd", "click"}, {"path", "Canvas/InstructionPanel/ConfirmButton"}});
     run(d, {{"cmd", "axis"}, {"name", "Vertical"}, {"value", 1}});
@@ -219,8 +221,8 @@ TEST_F(Replay, ARunThatCannotReplayAsRecordedIsReportedWithTheFirstFrameThatDiff
         // The first answer that reports a difference names its frame and what differs.
         std::string first;
         for (const Json& a : r.answers)
-            if (a["ok"] == false && a["error"].get<std::string>().find("differs from the recording") !=
-                                        std::string::npos) {
+            if (a["ok"] == false &&
+                a["error"].get<std::string>().find("differs from the recording") != std::string::npos) {
                 first = a["error"].get<std::string>();
                 break;
             }
@@ -244,8 +246,8 @@ std::string slurp(const fs::path& p) {
 }
 
 Outcome talon(const TempDir& dir, const std::string& args) {
-    std::string cmd = std::string("'") + TALON_BINARY + "' --content '" TALON_TEST_DATA_DIR "/driver' " + args +
-                      " > '" + (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
+    std::string cmd = std::string("'") + TALON_BINARY + "' --content '" TALON_TEST_DATA_DIR "/driver' " +
+                      args + " > '" + (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
     Outcome o;
     int raw = std::system(cmd.c_str());
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -268,21 +270,24 @@ TEST(TalonCommand, ARecordingReplaysFromItsHeaderAndLeavesThePlayersSavesAlone) 
                                "\n"
                                R"({"cmd":"coins","set":40})"
                                "\n");
-    ASSERT_EQ(talon(dir, "--headless --scene Beta " + data + " --script '" + (dir / "save.jsonl").string() + "'").status,
-              0);
-    script(dir / "game.jsonl", R"({"cmd":"frame","dt":0.02})"
-                               "\n"
-                               R"({"cmd":"coins","set":700})"
-                               "\n"
-                               R"({"cmd":"set","path":"Main Camera","component":"Camera","field":"fieldOfView","value":70})"
-                               "\n"
-                               R"({"cmd":"frame","dt":0.5})"
-                               "\n"
-                               R"({"cmd":"step","frames":7})"
-                               "\n");
-    Outcome rec = talon(dir, "--headless --scene Beta --seed 11 --dt 0.03 --digest-every 3 " + data +
-                                 " --script '" + (dir / "game.jsonl").string() + "' --record '" +
-                                 (dir / "rec.jsonl").string() + "'");
+    ASSERT_EQ(
+        talon(dir, "--headless --scene Beta " + data + " --script '" + (dir / "save.jsonl").string() + "'")
+            .status,
+        0);
+    script(dir / "game.jsonl",
+           R"({"cmd":"frame","dt":0.02})"
+           "\n"
+           R"({"cmd":"coins","set":700})"
+           "\n"
+           R"({"cmd":"set","path":"Main Camera","component":"Camera","field":"fieldOfView","value":70})"
+           "\n"
+           R"({"cmd":"frame","dt":0.5})"
+           "\n"
+           R"({"cmd":"step","frames":7})"
+           "\n");
+    Outcome rec =
+        talon(dir, "--headless --scene Beta --seed 11 --dt 0.03 --digest-every 3 " + data + " --script '" +
+                       (dir / "game.jsonl").string() + "' --record '" + (dir / "rec.jsonl").string() + "'");
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_NE(rec.err.find("recording: 9 frames written to"), std::string::npos) << rec.err;
     Json header = lines(dir / "rec.jsonl").front();
@@ -295,15 +300,19 @@ TEST(TalonCommand, ARecordingReplaysFromItsHeaderAndLeavesThePlayersSavesAlone) 
                                 "\n"
                                 R"({"cmd":"coins","set":3})"
                                 "\n");
-    ASSERT_EQ(talon(dir, "--headless --scene Beta " + data + " --script '" + (dir / "after.jsonl").string() + "'").status,
-              0);
+    ASSERT_EQ(
+        talon(dir, "--headless --scene Beta " + data + " --script '" + (dir / "after.jsonl").string() + "'")
+            .status,
+        0);
     Outcome rep = talon(dir, "--script '" + (dir / "rec.jsonl").string() + "'");
     EXPECT_EQ(rep.status, 0) << rep.err;
-    EXPECT_NE(rep.err.find("replay: all 4 checkpoints match the recording (frame 9)"), std::string::npos) << rep.err;
+    EXPECT_NE(rep.err.find("replay: all 4 checkpoints match the recording (frame 9)"), std::string::npos)
+        << rep.err;
     EXPECT_EQ(rep.out.find("\"ok\":false"), std::string::npos) << rep.out;
     script(dir / "look.jsonl", R"({"cmd":"coins"})"
                                "\n");
-    Outcome look = talon(dir, "--headless --scene Beta " + data + " --script '" + (dir / "look.jsonl").string() + "'");
+    Outcome look =
+        talon(dir, "--headless --scene Beta " + data + " --script '" + (dir / "look.jsonl").string() + "'");
     EXPECT_EQ(look.out, "{\"ok\":true,\"value\":3}\n");
 
     Outcome other = talon(dir, "--seed 12 --script '" + (dir / "rec.jsonl").string() + "'");
