@@ -350,7 +350,11 @@ void Recorder::close() {
 
 void Recorder::toggle(const std::filesystem::path& folder) {
     if (writing()) {
-        close();
+        // A key handled while a frame ends: the file ends after that frame.
+        if (inFrame_)
+            closeAfterFrame_ = true;
+        else
+            close();
         return;
     }
     char stamp[32];
@@ -419,6 +423,10 @@ void Recorder::frameEnded() {
     std::uint64_t frame = rt_.engine().time().frameCount;
     if (writing() && header_.digestEvery > 0 && frame % static_cast<std::uint64_t>(header_.digestEvery) == 0)
         emitDigest(false);
+    if (closeAfterFrame_) {
+        closeAfterFrame_ = false;
+        close();
+    }
 }
 
 void Recorder::command(const Json& c) {
@@ -429,13 +437,11 @@ void Recorder::command(const Json& c) {
 }
 
 void Recorder::driverCommandStarts(const Json& c) {
-    ++commandDepth_;
     if (c.is_object() && c.value("cmd", "") == "load" && c.contains("scene") && c["scene"].is_string())
         pendingLoad_ = c["scene"].get<std::string>();
 }
 
 void Recorder::driverCommandEnded(const Json& c, const Json& answer) {
-    --commandDepth_;
     pendingLoad_.reset();
     if (!c.is_object() || !answer.value("ok", false) || !changesGame(c)) return;
     command(c);

@@ -125,7 +125,7 @@ class Recorder {
     int screenW_ = 0, screenH_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t lastDigestFrame_ = ~0ull;
-    int commandDepth_ = 0;
+    bool closeAfterFrame_ = false;
 };
 
 } // namespace talon

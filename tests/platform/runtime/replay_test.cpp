@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/SceneManager.h"
 #include "platform/runtime/Driver.h"
@@ -231,6 +232,60 @@ TEST_F(Replay, ARunThatCannotReplayAsRecordedIsReportedWithTheFirstFrameThatDiff
         EXPECT_NE(first.find(c.differs), std::string::npos) << first;
         EXPECT_LT(r.replay.matched, r.replay.checkpoints);
     }
+}
+
+// F9 in the window: the key is handled while a frame ends, and the window keeps the
+// session from its first frame, so a recording started late still replays from the start
+// and one stopped mid-frame ends after that frame.
+TEST(Recording, StartedAndStoppedAsFramesEndItReplaysTheWholeSession) {
+    TempDir dir;
+    class KeyAtFrameEnd : public EngineSystem {
+      public:
+        Phase phase() const override { return Phase::Render; }
+        void endFrame() override {
+            if (++frames == 6 || frames == 14) recorder->toggle(folder);
+        }
+        Recorder* recorder = nullptr;
+        fs::path folder;
+        int frames = 0;
+    };
+    {
+        RuntimeOptions o = RuntimeOptions::forTests(TALON_TEST_DATA_DIR "/driver");
+        Runtime rt(o);
+        RecorderOptions ro;
+        ro.scene = "Alpha";
+        ro.digestEvery = 4;
+        ro.keepHistory = true;
+        Recorder recorder(rt, ro);
+        ASSERT_TRUE(rt.start("Alpha"));
+        auto keys = std::make_unique<KeyAtFrameEnd>();
+        keys->recorder = &recorder;
+        keys->folder = dir / "recordings";
+        rt.engine().setSystem(std::move(keys));
+        Driver d(rt);
+        for (int i = 0; i < 20; ++i) {
+            if (i == 3) run(d, {{"cmd", "key"}, {"code", 101}, {"action", "tap"}});
+            run(d, {{"cmd", "frame"}, {"dt", 0.01 + 0.005 * (i % 4)}});
+        }
+        EXPECT_FALSE(recorder.writing());
+    }
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir / "recordings"))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    int frames = 0;
+    Json last;
+    for (const Json& l : lines(files[0])) {
+        frames += l["cmd"] == "frame" ? 1 : 0;
+        last = l;
+    }
+    EXPECT_EQ(frames, 14);
+    EXPECT_EQ(last["cmd"], "digest");
+    EXPECT_EQ(last["frame"], 14);
+    Replayed r = replay(files[0], TALON_TEST_DATA_DIR "/driver");
+    EXPECT_EQ(r.status, 0) << r.replay.headerProblem;
+    EXPECT_EQ(r.replay.matched, r.replay.checkpoints);
+    EXPECT_GE(r.replay.checkpoints, 3);
 }
 
 // ---------------------------------------------------------------- the talon command
