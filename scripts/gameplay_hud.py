@@ -5,12 +5,22 @@ asks to turn the device (and the touch controls hide under it). gen-gameplay.py 
 its scene through add()."""
 
 
+# The HUD's widgets the edge arrow keeps off (it keeps off the touch controls too).
+KEEP_CLEAR = ["Canvas/Hud/Coins", "Canvas/Hud/HealthBar", "Canvas/Hud/EatStatusBar", "Canvas/Hud/DrinkStatusBar",
+              "Canvas/Hud/ActionBar", "Canvas/QuestPanel", "Canvas/QuestPanel/OpenCloseButton",
+              "Canvas/GameBtns/PauseBtn", "Canvas/GameBtns/NestBtn",
+              "Canvas/MiniMap", "Canvas/AttackBtn", "Canvas/AttackBtn/BuyAttacksButton", "Canvas/ActionBtns/Eat",
+              "Canvas/ActionBtns/Drink", "Canvas/ActionBtns/Pick", "Canvas/ActionBtns/Drop",
+              "Canvas/ActionBtns/TalkButton"]
+
+
 def goal_marker():
     base = "Canvas/GoalMarker"
     return {"name": "GoalMarker", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [56, 56]},
         {"type": "Image", "sprite": "ui/GoalPin", "preserveAspect": True, "raycastTarget": False, "enabled": False},
-        {"type": "GoalMarker", "icon": base, "distance": base + "/Distance", "beacon": "GoalBeacon"}], "children": [
+        {"type": "GoalMarker", "icon": base, "distance": base + "/Distance", "beacon": "GoalBeacon",
+         "keepClear": KEEP_CLEAR}], "children": [
         {"name": "Distance", "components": [
             {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, 14],
              "sizeDelta": [120, 26]},

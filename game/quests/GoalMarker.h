@@ -5,18 +5,20 @@
 // a body or an item to carry, a body to eat, then the nearest living creature.
 #pragma once
 #include <optional>
+#include <span>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/RectTransform.h"
 
 namespace talon {
 
 namespace ui {
 class Image;
 class Text;
-class RectTransform;
 } // namespace ui
 class QuestManager;
 
@@ -25,8 +27,11 @@ class GoalMarker : public Behaviour {
   public:
     Ref<ui::Image> icon;      // sprite "ui/GoalPin" on screen, "ui/GoalArrow<0..7>" at the edge
     Ref<ui::Text> distance;   // "120 m"
-    float edgeMargin = 56.0f; // pixels from the screen's edge for the arrow
+    float edgeMargin = 56.0f; // layout pixels from the screen's edge for the arrow
     Ref<GameObject> beacon;   // a world object (with a minimap icon) kept on the goal
+    // The HUD's widgets the arrow stays off (while they show), besides the on-screen
+    // touch controls: at the edge it steps in towards the middle until clear of them.
+    std::vector<Ref<GameObject>> keepClear;
 
     // Where the marker goes for a goal at a screen point (x, y from the top left, z the
     // depth; negative behind the camera): on it when it is on the screen, else on the
@@ -36,6 +41,11 @@ class GoalMarker : public Behaviour {
         int direction;
     };
     static Placement place(glm::vec3 screenPoint, glm::vec2 screen, float margin);
+    // The point nearest `at` where the marker's footprint (a rectangle relative to its
+    // point) lies on the screen and overlaps none of the rectangles (of two equally
+    // near, the one towards the middle); `at` when there is none.
+    static glm::vec2 clearOf(glm::vec2 at, glm::vec2 screen, const ui::Rect& footprint,
+                             std::span<const ui::Rect> keepOut);
     // The world position of the current goal for the bird at `from`; none while no quest runs.
     static std::optional<glm::vec3> goal(const QuestManager& quests, glm::vec3 from);
 
@@ -43,6 +53,8 @@ class GoalMarker : public Behaviour {
 
   private:
     void showParts(bool on);
+    // Where the HUD is this frame, in the canvas's layout pixels.
+    std::vector<ui::Rect> keepOutRects(glm::vec2 screen, float scale) const;
 };
 
 } // namespace talon

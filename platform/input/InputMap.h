@@ -9,6 +9,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/input/Screen.h"
+
 namespace talon {
 
 // Key codes: the lower-case character codes of the letters, Escape 27; keys without
@@ -75,7 +77,8 @@ struct InputMap {
 
     // On-screen controls for touch screens. The area is anchored like a UI rectangle:
     // each corner is a point of the screen in fractions (0..1) from the top left plus
-    // an offset in pixels.
+    // an offset in layout pixels, which grow with the screen as the UI does
+    // (Screen::uiScale).
     enum class ControlKind {
         Joystick, // drives Horizontal and Vertical by the offset from where the touch began
         Button,   // holds a named button while touched
@@ -87,12 +90,12 @@ struct InputMap {
         ControlKind kind;
         glm::vec2 min; // anchors, fractions of the screen from the top left
         glm::vec2 max;
-        glm::vec2 offsetMin; // pixels added to the anchors
+        glm::vec2 offsetMin; // layout pixels added to the anchors
         glm::vec2 offsetMax;
         std::string_view button; // for Button
         int code;                // for Key
-        glm::vec2 low(glm::vec2 screen) const { return min * screen + offsetMin; }
-        glm::vec2 high(glm::vec2 screen) const { return max * screen + offsetMax; }
+        glm::vec2 low(glm::vec2 screen) const { return min * screen + offsetMin * Screen::uiScale(screen); }
+        glm::vec2 high(glm::vec2 screen) const { return max * screen + offsetMax * Screen::uiScale(screen); }
     };
 
     static std::span<const HostKey> hostKeys();
@@ -101,8 +104,9 @@ struct InputMap {
     static std::span<const PointerAxis> pointerAxes();
     static std::span<const Control> controls();
 
-    // Joystick radius in pixels: an offset this long is a full deflection.
+    // Joystick radius in layout pixels: an offset this long is a full deflection.
     static constexpr float joystickRadius = 80.0f;
+    static float joystickRadiusOn(glm::vec2 screen) { return joystickRadius * Screen::uiScale(screen); }
     // Look-pad drag: axis units per pixel.
     static constexpr float lookScale = 0.1f;
 

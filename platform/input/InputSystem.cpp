@@ -148,7 +148,9 @@ void InputSystem::fixedStep(float) {
 }
 
 void InputSystem::applyTouchControls() {
-    glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    glm::vec2 screen = Screen::size();
+    // Drags and the stick count layout pixels, so a larger screen turns and steers alike.
+    const float lookScale = InputMap::lookScale / Screen::uiScale(screen);
     std::set<int> keys, tappedKeys;
     std::set<std::string, std::less<>> buttons, tappedButtons;
     std::set<int> began;
@@ -165,8 +167,8 @@ void InputSystem::applyTouchControls() {
         bool ending = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
         it->second.last = t.position;
         if (c.kind == InputMap::ControlKind::LookPad) {
-            axes_[std::string(InputName::MouseX)] += t.deltaPosition.x * InputMap::lookScale;
-            axes_[std::string(InputName::MouseY)] -= t.deltaPosition.y * InputMap::lookScale;
+            axes_[std::string(InputName::MouseX)] += t.deltaPosition.x * lookScale;
+            axes_[std::string(InputName::MouseY)] -= t.deltaPosition.y * lookScale;
         }
         if (ending) {
             // A touch that began and ended within one report still pressed its control.
@@ -183,7 +185,7 @@ void InputSystem::applyTouchControls() {
         const auto& c = *static_cast<const InputMap::Control*>(held.control);
         switch (c.kind) {
         case InputMap::ControlKind::Joystick: {
-            glm::vec2 off = (held.last - held.origin) / InputMap::joystickRadius;
+            glm::vec2 off = (held.last - held.origin) / InputMap::joystickRadiusOn(screen);
             axes_[std::string(InputName::Horizontal)] = std::clamp(off.x, -1.0f, 1.0f);
             axes_[std::string(InputName::Vertical)] = std::clamp(-off.y, -1.0f, 1.0f);
             break;

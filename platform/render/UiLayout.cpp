@@ -63,8 +63,10 @@ std::vector<UiItem> UiLayout::build(const Engine& engine, glm::vec2 screenSize, 
         if (parent && ui::Canvas::of(parent->gameObject())) continue; // drawn with its outer canvas
         auto* rt = canvas->gameObject().getComponent<ui::RectTransform>();
         if (canvas->renderMode != ui::RenderMode::WorldSpace) {
-            ui::Rect screen{0.0f, 0.0f, screenSize.x, screenSize.y};
-            roots.push_back({canvas, screen, Mapping{}, 0.0f, false, order});
+            // Laid out in layout pixels on a screen that many times smaller, then grown.
+            float scale = canvas->screenScale(screenSize);
+            ui::Rect screen{0.0f, 0.0f, screenSize.x / scale, screenSize.y / scale};
+            roots.push_back({canvas, screen, Mapping{{0.0f, 0.0f}, scale}, 0.0f, false, order});
             continue;
         }
         if (!camera) continue;

@@ -1,6 +1,7 @@
 // Where the UI is on the screen this frame: every live widget object under a shown
 // canvas with its screen rectangle, in drawing order (back to front). Screen canvases
-// use the RectTransform layout as is; a world-space canvas is laid out in its own
+// are laid out in layout pixels and grown with a large screen (Screen::uiScale, the
+// item's scale); a world-space canvas is laid out in its own
 // pixels around its object's position, then projected by the camera and scaled with
 // distance so that it faces the viewer. Drawing and touch hit tests share this list.
 #pragma once

@@ -28,9 +28,12 @@ class RectTransform : public Component {
     glm::vec2 anchoredPosition{0.0f, 0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
 
-    // The rectangle on a screen of the given size (default: the Screen's).
+    // The rectangle on a screen of the given size (default: the Screen's), in screen
+    // pixels: laid out in its canvas's layout pixels, then grown with the screen.
     Rect screenRect() const;
     Rect screenRect(glm::vec2 screenSize) const;
+    // The rectangle in layout pixels on a layout screen of the given size.
+    Rect layoutRect(glm::vec2 layoutSize) const;
     // The rectangle within a given parent rectangle.
     Rect rectIn(const Rect& parent) const;
     bool containsScreenPoint(glm::vec2 pixel) const { return screenRect().contains(pixel); }

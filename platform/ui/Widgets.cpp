@@ -59,9 +59,26 @@ Canvas* Canvas::of(const GameObject& go) {
     return nullptr;
 }
 
+Canvas* Canvas::rootOf(const GameObject& go) {
+    Canvas* root = nullptr;
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject().getComponent<Canvas>()) root = c;
+    return root;
+}
+
+float Canvas::screenScale(glm::vec2 screen) const {
+    return renderMode != RenderMode::WorldSpace && scaleWithScreen ? Screen::uiScale(screen) : 1.0f;
+}
+
+float Canvas::screenScaleOf(const GameObject& go, glm::vec2 screen) {
+    const Canvas* root = rootOf(go);
+    return root ? root->screenScale(screen) : 1.0f;
+}
+
 TALON_REGISTER(Canvas) {
     TALON_FIELD(renderMode);
     TALON_FIELD(sortingOrder);
+    TALON_FIELD(scaleWithScreen);
 }
 
 // ---------------------------------------------------------------- RectTransform
@@ -77,14 +94,21 @@ Rect RectTransform::rectIn(const Rect& parent) const {
     return Rect{topLeft.x, topLeft.y, size.x, size.y};
 }
 
-Rect RectTransform::screenRect(glm::vec2 screenSize) const {
-    Rect parentRect{0.0f, 0.0f, screenSize.x, screenSize.y};
+Rect RectTransform::layoutRect(glm::vec2 layoutSize) const {
+    Rect parentRect{0.0f, 0.0f, layoutSize.x, layoutSize.y};
     for (const Transform* t = transform().parent(); t; t = t->parent())
         if (RectTransform* p = t->gameObject().getComponent<RectTransform>()) {
-            parentRect = p->screenRect(screenSize);
+            parentRect = p->layoutRect(layoutSize);
             break;
         }
     return rectIn(parentRect);
+}
+
+Rect RectTransform::screenRect(glm::vec2 screenSize) const {
+    // Laid out on the canvas's smaller (or equal) screen of layout pixels, then grown.
+    const float s = Canvas::screenScaleOf(gameObject(), screenSize);
+    Rect r = layoutRect(screenSize / s);
+    return {r.x * s, r.y * s, r.width * s, r.height * s};
 }
 
 Rect RectTransform::screenRect() const {

@@ -161,7 +161,7 @@ bool UiFonts::load(const std::string& directory) {
     ImGuiIO& io = ImGui::GetIO();
     bool any = false;
     // The first font added is ImGui's default (the inspector's).
-    for (int size = 0; size < 4; ++size)
+    for (int size = 0; size < sizeCount; ++size)
         for (int style = 0; style < 4; ++style) {
             std::string path = directory + "/" + files[style];
             if (!std::filesystem::exists(path)) continue;
@@ -177,7 +177,7 @@ bool UiFonts::load(const std::string& directory) {
 ImFont* UiFonts::pick(int style, float pixels) const {
     style = std::clamp(style, 0, 3);
     ImFont* best = nullptr;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < sizeCount; ++i) {
         ImFont* f = fonts_[style][i] ? fonts_[style][i] : fonts_[0][i];
         if (!f) continue;
         best = f;
@@ -436,7 +436,8 @@ void UiRenderer::drawTouchControls(ImDrawList& list, const InputSystem& input, g
             if (t.fingerId == entry.first) return false;
         return true;
     });
-    ImFont* font = fonts_.pick(1, 15.0f);
+    const float scale = Screen::uiScale(screen), labelSize = 15.0f * scale;
+    ImFont* font = fonts_.pick(1, labelSize);
     const ImU32 idle = colour({1.0f, 1.0f, 1.0f, 0.22f}), lit = colour({1.0f, 0.85f, 0.4f, 0.55f});
     const ImU32 edge = colour({1.0f, 1.0f, 1.0f, 0.45f}), label = colour({1.0f, 1.0f, 1.0f, 0.8f});
     for (const InputMap::Control& c : InputMap::controls()) {
@@ -446,7 +447,7 @@ void UiRenderer::drawTouchControls(ImDrawList& list, const InputSystem& input, g
         if (name.size() > 6 && name.ends_with("Button")) name.resize(name.size() - 6);
         switch (c.kind) {
         case InputMap::ControlKind::Joystick: {
-            float radius = InputMap::joystickRadius;
+            float radius = InputMap::joystickRadiusOn(screen);
             glm::vec2 base = mid, knob = mid;
             if (!joystickOrigins_.empty()) {
                 auto [finger, origin] = *joystickOrigins_.begin();
@@ -459,7 +460,7 @@ void UiRenderer::drawTouchControls(ImDrawList& list, const InputSystem& input, g
                     }
             }
             list.AddCircleFilled(v(base), radius, idle, 40);
-            list.AddCircle(v(base), radius, edge, 40, 2.0f);
+            list.AddCircle(v(base), radius, edge, 40, 2.0f * scale);
             list.AddCircleFilled(v(knob), radius * 0.42f, joystickOrigins_.empty() ? edge : lit, 32);
             break;
         }
@@ -467,18 +468,20 @@ void UiRenderer::drawTouchControls(ImDrawList& list, const InputSystem& input, g
             bool held = input.button(c.button);
             float radius = std::min(size.x, size.y) * 0.38f;
             list.AddCircleFilled(v(mid), radius, held ? lit : idle, 32);
-            list.AddCircle(v(mid), radius, edge, 32, 2.0f);
-            ImVec2 ts = font->CalcTextSizeA(15.0f, 1e30f, 0.0f, name.c_str());
-            list.AddText(font, 15.0f, ImVec2(mid.x - ts.x * 0.5f, mid.y - ts.y * 0.5f), label, name.c_str());
+            list.AddCircle(v(mid), radius, edge, 32, 2.0f * scale);
+            ImVec2 ts = font->CalcTextSizeA(labelSize, 1e30f, 0.0f, name.c_str());
+            list.AddText(font, labelSize, ImVec2(mid.x - ts.x * 0.5f, mid.y - ts.y * 0.5f), label,
+                         name.c_str());
             break;
         }
         case InputMap::ControlKind::Key: {
             bool held = input.key(c.code);
             glm::vec2 pad = size * 0.12f;
-            list.AddRectFilled(v(lo + pad), v(hi - pad), held ? lit : idle, 8.0f);
-            list.AddRect(v(lo + pad), v(hi - pad), edge, 8.0f, 0, 1.5f);
-            ImVec2 ts = font->CalcTextSizeA(15.0f, 1e30f, 0.0f, name.c_str());
-            list.AddText(font, 15.0f, ImVec2(mid.x - ts.x * 0.5f, mid.y - ts.y * 0.5f), label, name.c_str());
+            list.AddRectFilled(v(lo + pad), v(hi - pad), held ? lit : idle, 8.0f * scale);
+            list.AddRect(v(lo + pad), v(hi - pad), edge, 8.0f * scale, 0, 1.5f * scale);
+            ImVec2 ts = font->CalcTextSizeA(labelSize, 1e30f, 0.0f, name.c_str());
+            list.AddText(font, labelSize, ImVec2(mid.x - ts.x * 0.5f, mid.y - ts.y * 0.5f), label,
+                         name.c_str());
             break;
         }
         case InputMap::ControlKind::LookPad:

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,10 +69,12 @@ class UiFonts {
     // (ImGui's own font is used then).
     bool load(const std::string& directory);
     ImFont* pick(int style, float pixels) const;
-    static constexpr float sizes[] = {15.0f, 22.0f, 32.0f, 48.0f};
+    // The largest serves the UI grown on a large screen (Screen::uiScale).
+    static constexpr float sizes[] = {15.0f, 22.0f, 32.0f, 48.0f, 72.0f};
+    static constexpr int sizeCount = static_cast<int>(std::size(sizes));
 
   private:
-    ImFont* fonts_[4][4] = {};
+    ImFont* fonts_[4][sizeCount] = {};
 };
 
 class UiRenderer {

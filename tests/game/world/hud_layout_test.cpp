@@ -1,10 +1,12 @@
 // The play screen's layout in each of its panel states and at the screen sizes the
 // game supports: no two interactive widgets a player can see overlap (the game's
 // buttons, the on-screen touch controls and the HUD's displays), each lies on the
-// screen, and every text a player can see fits its rectangle.
+// screen, and every text a player can see fits its rectangle; a larger screen shows
+// the same layout grown; the goal's arrow at the screen's edge keeps off the HUD.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/input/Screen.h"
 #include "platform/packages/Localisation.h"
+#include "platform/render/Camera.h"
 #include "platform/render/UiLayout.h"
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
@@ -70,13 +73,23 @@ const PanelState states[] = {
     {"nest chooser", true, {"Canvas/NestPanel"}},
 };
 
-const glm::vec2 sizes[] = {{960, 540}, {1024, 768}, {2560, 1080}, {2560, 1440}};
+// The layout's own size first: larger screens show it grown (Screen::uiScale).
+const glm::vec2 reference{1280, 720};
+const glm::vec2 sizes[] = {reference, {960, 540}, {1024, 768}, {2560, 1080}, {2560, 1440}, {3840, 2160}};
 
 struct Place {
     std::string name;
     ui::Rect rect;
     const GameObject* object = nullptr; // nullptr for a touch control
 };
+
+// What a player sees of each widget, touch control and text: its size on the screen
+// and, for a text, its letters' size in pixels.
+struct Seen {
+    glm::vec2 size;
+    float letters = 0.0f;
+};
+using Sight = std::map<std::string, Seen>;
 
 bool overlap(const ui::Rect& a, const ui::Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -136,11 +149,9 @@ class HudLayout : public ::testing::Test {
     }
     GameObject* at(const char* path) { return rt.engine().findByPath(path); }
 
-    // What the player sees at this size: faults as lines of text.
-    std::vector<std::string> check(glm::vec2 screen) {
-        std::vector<std::string> faults;
-        Screen::setSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
-        std::vector<UiItem> items = UiLayout::build(rt.engine(), screen, nullptr);
+    // The widgets a player can touch or read on this screen: the game's buttons, the
+    // HUD's displays and the touch controls that show.
+    std::vector<Place> placesOf(const std::vector<UiItem>& items, glm::vec2 screen) {
         std::vector<Place> places;
         // Over a panel that takes the screen (one that hides the touch controls) only the
         // topmost such panel's widgets count; otherwise every widget of the play screen.
@@ -164,6 +175,18 @@ class HudLayout : public ::testing::Test {
                 glm::vec2 lo = c.low(screen), hi = c.high(screen);
                 places.push_back({"touch " + std::string(c.name), {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}});
             }
+        return places;
+    }
+
+    // What the player sees at this size: faults as lines of text; the sizes of what
+    // shows go to `sight`.
+    std::vector<std::string> check(glm::vec2 screen, Sight& sight) {
+        std::vector<std::string> faults;
+        Screen::setSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        std::vector<UiItem> items = UiLayout::build(rt.engine(), screen, nullptr);
+        std::vector<Place> places = placesOf(items, screen);
+        for (const Place& p : places)
+            sight[p.object ? p.object->path() : p.name].size = {p.rect.width, p.rect.height};
         for (std::size_t i = 0; i < places.size(); ++i) {
             const Place& a = places[i];
             if (a.rect.x < 0 || a.rect.y < 0 || a.rect.x + a.rect.width > screen.x ||
@@ -182,6 +205,7 @@ class HudLayout : public ::testing::Test {
             auto* text = item.object->getComponent<ui::Text>();
             if (!text || !text->isActiveAndEnabled() || text->text.empty()) continue;
             float size = static_cast<float>(text->fontSize) * item.scale;
+            sight[item.object->path()] = {{item.rect.width, item.rect.height}, size};
             int lines = wrappedLines(text->text, size, item.rect.width);
             if (lines == 0 || static_cast<float>(lines) * 1.17f * size > item.rect.height)
                 faults.push_back("text of " + item.object->name() + " \"" + text->text + "\" does not fit " +
@@ -215,11 +239,32 @@ TEST_F(HudLayout, NoWidgetsOverlapAndEveryTextFitsInEachPanelStateAndSize) {
                 shown.push_back(go);
             }
         }
+        Sight atReference;
         for (glm::vec2 size : sizes) {
             SCOPED_TRACE(std::string(state.name) + " at " + std::to_string(int(size.x)) + "x" +
                          std::to_string(int(size.y)));
-            for (const std::string& fault : check(size))
+            Sight sight;
+            for (const std::string& fault : check(size, sight))
                 ADD_FAILURE() << fault;
+            if (size == reference) {
+                atReference = sight;
+                continue;
+            }
+            // A larger screen shows the same screen, grown by the side that fits: controls
+            // and letters keep their share of it.
+            const float grown = std::max(1.0f, std::min(size.x / reference.x, size.y / reference.y));
+            for (const auto& [name, seen] : sight) {
+                auto ref = atReference.find(name);
+                if (ref == atReference.end()) continue; // not shown at the layout's own size
+                glm::vec2 want = ref->second.size * grown;
+                if (glm::distance(seen.size, want) > 1.0f && ref->second.size.x < reference.x * 0.9f &&
+                    ref->second.size.y < reference.y * 0.9f)
+                    ADD_FAILURE() << name << " is " << seen.size.x << "x" << seen.size.y << ", not " << want.x
+                                  << "x" << want.y;
+                if (std::abs(seen.letters - ref->second.letters * grown) > 0.01f)
+                    ADD_FAILURE() << "the letters of " << name << " are " << seen.letters << " px, not "
+                                  << ref->second.letters * grown;
+            }
         }
         for (GameObject* go : shown)
             go->setActive(false);
@@ -258,6 +303,54 @@ TEST_F(HudLayout, TheTouchControlsShowOnlyWithThePlayControls) {
     send({{"cmd", "step"}, {"frames", 1}});
     EXPECT_FALSE(at("Canvas/TurnDevice/Panel")->activeInHierarchy());
     EXPECT_TRUE(input.touchControlsShown()) << "back in landscape";
+}
+
+// The arrow at the screen's edge towards a goal off the screen keeps off the HUD's
+// widgets and the touch controls, whichever way the goal lies and at every size.
+TEST_F(HudLayout, TheEdgeArrowKeepsOffTheHudWhereverTheGoalLies) {
+    send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
+    send({{"cmd", "load"}, {"scene", "GamePlay"}});
+    send({{"cmd", "step"}, {"frames", 5}});
+    rt.engine().system<InputSystem>().setTouchControls(true);
+    send({{"cmd", "touch_object"}, {"path", "Canvas/InstructionPanel/ConfirmButton"}});
+    send({{"cmd", "step"}, {"frames", 3}});
+    for (const char* path : playExtras)
+        if (GameObject* go = at(path)) go->setActive(true);
+    const QuestManager& qm = *QuestManager::ins.get();
+    std::optional<glm::vec3> goal = GoalMarker::goal(qm, qm.Player->transform().position());
+    ASSERT_TRUE(goal);
+    GameObject* target = nullptr;
+    for (const char* tag : {"Dead", "Pickable"})
+        for (GameObject* go : rt.engine().findAllWithTag(tag))
+            if (glm::distance(go->transform().position(), *goal) < 0.01f) target = go;
+    ASSERT_NE(target, nullptr) << "the first quest's goal is a body to eat";
+    GameObject* marker = at("Canvas/GoalMarker");
+    GameObject* label = at("Canvas/GoalMarker/Distance");
+    for (glm::vec2 size : {reference, glm::vec2(1024, 768), glm::vec2(2560, 1080), glm::vec2(960, 540)}) {
+        Screen::setSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        for (int way = 0; way < 16; ++way) {
+            SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ", " +
+                         std::to_string(way * 22.5) + " degrees clockwise from the right");
+            // Far off the screen that way, a little in front of the camera.
+            const Transform& cam = Camera::main()->transform();
+            float a = glm::radians(22.5f * static_cast<float>(way));
+            target->transform().setPosition(cam.position() + cam.forward() * 20.0f +
+                                            cam.right() * (400.0f * std::cos(a)) -
+                                            cam.up() * (400.0f * std::sin(a)));
+            send({{"cmd", "step"}, {"frames", 1}});
+            std::vector<UiItem> items = UiLayout::build(rt.engine(), size, nullptr);
+            std::vector<ui::Rect> arrow;
+            for (const UiItem& item : items)
+                if (item.object == marker || item.object == label) arrow.push_back(item.rect);
+            ASSERT_EQ(arrow.size(), 2u) << "the arrow and its distance show";
+            ASSERT_TRUE(marker->getComponent<ui::Image>()->sprite.name.starts_with("ui/GoalArrow"));
+            for (const Place& p : placesOf(items, size))
+                for (const ui::Rect& r : arrow)
+                    if (overlap(r, p.rect))
+                        ADD_FAILURE()
+                            << "the arrow " << describe(r) << " covers " << p.name << " " << describe(p.rect);
+        }
+    }
 }
 
 // The marker sits on a goal on the screen and on the edge towards one off it; behind
