@@ -199,8 +199,7 @@ void Engine::activateSubtree(GameObject& root) {
                     if (!go->activeInHierarchy_) break;
                 }
             }
-            for (EngineSystem* s : systemOrder_)
-                s->objectActivityChanged(*go);
+            forEachSystem([go](EngineSystem& s) { s.objectActivityChanged(*go); });
             if (!go->activeInHierarchy_) continue;
         }
         auto& ch = go->transform_->children_;
@@ -232,8 +231,7 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
             }
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutinesOf(b);
         }
-        for (EngineSystem* s : systemOrder_)
-            s->objectActivityChanged(*go);
+        forEachSystem([go](EngineSystem& s) { s.objectActivityChanged(*go); });
     }
 }
 
@@ -503,15 +501,13 @@ void Engine::runFrame(float unscaledDt) {
     // precedes its first physics step and every trigger message.
     runStarts();
     runFixedSteps();
-    for (EngineSystem* s : systemOrder_)
-        s->sampleInput();
+    forEachSystem([](EngineSystem& s) { s.sampleInput(); });
     runUpdates();
     runRoutines(false);
     runInvocations();
     runLateUpdates();
     processRemovals();
-    for (EngineSystem* s : systemOrder_)
-        s->endFrame();
+    forEachSystem([](EngineSystem& s) { s.endFrame(); });
 }
 
 int Engine::stepCap() const {
@@ -548,8 +544,7 @@ void Engine::runFixedSteps() {
                 if (b->noFixed_) listRemove(FixedList, *b);
             }
         }
-        for (EngineSystem* s : systemOrder_)
-            s->fixedStep(time_.fixedDeltaTime);
+        forEachSystem([this](EngineSystem& s) { s.fixedStep(time_.fixedDeltaTime); });
         runRoutines(true);
         time_.inFixedStep = false;
         time_.time = frameTime;

@@ -166,6 +166,14 @@ class Engine {
     };
 
     void addSystem(std::type_index t, std::unique_ptr<EngineSystem> s);
+    // Runs a hook on every system in phase order. A hook may create a system (a
+    // component enabled by a click makes its world); the walk goes over the systems
+    // there were when it began.
+    template <typename Fn> void forEachSystem(Fn&& fn) {
+        std::vector<EngineSystem*> order = systemOrder_;
+        for (EngineSystem* s : order)
+            fn(*s);
+    }
     struct IterationGuard;
     int stepCap() const;
     void runFixedSteps();

@@ -129,6 +129,46 @@ TEST_F(EngineTest, SystemsRunInPhaseOrder) {
                                              "input.end", "anim.end", "render.end", "commit.end"}));
 }
 
+namespace {
+template <int N> struct Made : EngineSystem {
+    std::vector<std::string>* out = nullptr;
+    void endFrame() override { out->push_back("made" + std::to_string(N)); }
+};
+template <int... N> void makeAll(Engine& e, std::vector<std::string>* out, std::integer_sequence<int, N...>) {
+    ((e.system<Made<N>>().out = out), ...);
+}
+} // namespace
+
+// A hook that makes systems (a click enables a component that makes its world) must
+// not pull the list of systems from under the walk that called it.
+TEST_F(EngineTest, ASystemMadeDuringAHookRunsFromTheNextHookOn) {
+    struct Maker : EngineSystem {
+        Engine* engine;
+        std::vector<std::string>* out;
+        Maker(Engine* e, std::vector<std::string>* o) : engine(e), out(o) {}
+        Phase phase() const override { return Phase::Input; }
+        void sampleInput() override {
+            out->push_back("input");
+            // Enough new systems that the list must grow while it is being walked.
+            makeAll(*engine, out, std::make_integer_sequence<int, 24>{});
+        }
+    };
+    struct Later : EngineSystem {
+        std::vector<std::string>* out;
+        explicit Later(std::vector<std::string>* o) : out(o) {}
+        Phase phase() const override { return Phase::Render; }
+        void sampleInput() override { out->push_back("later"); }
+    };
+    engine.setSystem(std::make_unique<Maker>(&engine, &log));
+    engine.setSystem(std::make_unique<Later>(&log)); // walked after the maker
+    frames(1);
+    ASSERT_EQ(log.size(), 26u);
+    EXPECT_EQ(log[0], "input");
+    EXPECT_EQ(log[1], "later");
+    EXPECT_EQ(log[2], "made0");
+    EXPECT_EQ(log.back(), "made23");
+}
+
 TEST_F(EngineTest, RepeatingInvocationKeepsItsBeatWhileHeldAndNeverBursts) {
     GameObject& go = engine.createObject("a");
     auto& b = go.addComponent<Recorder>("a");
