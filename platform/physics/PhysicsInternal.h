@@ -222,6 +222,25 @@ struct Impl {
                      const btCollisionObject* ob, const btCollisionShape* sb, const btTransform& tb);
 };
 
+// Small helpers the world's sources share (PhysicsWorld.cpp).
+bool finite(const glm::vec3& v);
+bool finite(const glm::quat& q);
+bool finite(const btVector3& v);
+// Why a transform cannot place a Bullet object, or empty.
+std::string poseProblem(const Transform& t, bool withScale);
+btTransform poseOf(const Transform& t);
+bool nearlyIdentity(const btTransform& t);
+bool sameTransform(const btTransform& a, const btTransform& b);
+// Equal, counting NaN as equal to NaN, so a bad value does not look like a new one each step.
+bool same(float a, float b);
+bool same(const glm::vec3& a, const glm::vec3& b);
+bool sameShape(const ColliderShape& a, const ColliderShape& b);
+void wake(btCollisionObject* o);
+std::string describe(const Component& c);
+// Bullet damps by (1 - d)^dt per step; drag is meant as v / (1 + drag * dt) per step.
+float dampingFor(float drag, float dt);
+float fixedDt();
+
 // glm <-> Bullet
 inline btVector3 toBt(const glm::vec3& v) {
     return btVector3(v.x, v.y, v.z);
