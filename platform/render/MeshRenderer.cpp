@@ -5,12 +5,21 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/RenderSettings.h"
 
 namespace talon {
 
 TALON_REGISTER(Renderer) {
     TALON_FIELD(material);
+}
+
+void Renderer::onEnable() {
+    Engine::current().system<RenderList>().add(*this);
+}
+
+void Renderer::onDisable() {
+    if (list_) list_->remove(*this);
 }
 
 TALON_REGISTER(MeshRenderer) {
@@ -37,9 +46,18 @@ TALON_REGISTER(RenderSettings) {
 const RenderSettings& RenderSettings::active() {
     static const RenderSettings defaults;
     if (Engine* e = Engine::currentOrNull())
-        for (RenderSettings* s : e->findObjectsOfType<RenderSettings>())
-            if (s->enabled()) return *s;
+        if (const auto* list = e->findSystem<RenderList>(); list && !list->settings().empty())
+            return *list->settings().front();
     return defaults;
+}
+
+void RenderSettings::onEnable() {
+    Engine::current().system<RenderList>().add(*this);
+}
+
+void RenderSettings::onDisable() {
+    if (Engine* e = Engine::currentOrNull())
+        if (auto* list = e->findSystem<RenderList>()) list->remove(*this);
 }
 
 float RenderSettings::fogAmount(float distance) const {

@@ -33,7 +33,10 @@ class RenderSettings final : public Component {
     float sunIntensity = 1.0f;
 
     // The settings of the running scene: the first active one, else the defaults.
+    // The first enabled settings on an active object, or the defaults.
     static const RenderSettings& active();
+    void onEnable() override;
+    void onDisable() override;
     // 0 (no fog) .. 1 (all fog) at a distance from the eye.
     float fogAmount(float distance) const;
 };

@@ -6,6 +6,8 @@
 
 namespace talon {
 
+class RenderList;
+
 class Renderer : public Component {
     TALON_COMPONENT(Renderer)
   public:
@@ -13,6 +15,14 @@ class Renderer : public Component {
 
     // Drawn when enabled and its object is active in the hierarchy.
     bool isVisible() const { return isActiveAndEnabled() && !isRemoving(); }
+
+    void onEnable() override;
+    void onDisable() override;
+
+  private:
+    friend class RenderList;
+    RenderList* list_ = nullptr; // the list it is in, while enabled
+    int listSlot_ = -1;
 };
 
 } // namespace talon

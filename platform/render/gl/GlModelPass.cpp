@@ -7,9 +7,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/render/ModelRenderer.h"
 #include "platform/render/PoseInterpolation.h"
+#include "platform/render/RenderList.h"
 
 namespace talon {
 
@@ -17,7 +17,8 @@ namespace {
 
 // Skinning and light per vertex, as the meshes do it: the software rasteriser pays per
 // pixel, and low-poly figures look the same either way.
-const char* modelVertex = R"(#version 330 core
+// Skinning per vertex, then the light and fog the meshes have.
+const char* modelVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -30,14 +31,6 @@ layout(location = 13) in vec4 iColor;
 layout(location = 14) in vec4 iEmission;
 layout(location = 15) in float iJointBase;
 uniform samplerBuffer uJoints;
-uniform mat4 uViewProj;
-uniform vec3 uEye;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform int uFogMode;
 out vec4 vColor;
 out vec2 vUv;
 mat4 joint(uint j) {
@@ -56,31 +49,12 @@ void main() {
     }
     vec4 world = iModel * local;
     gl_Position = uViewProj * world;
-    vec3 c = aColor.rgb * iColor.rgb;
-    if (iEmission.w < 0.5) {
-        vec3 n = normalize(iNormal * normal);
-        float sun = max(dot(n, -uSunDir), 0.0);
-        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-        c = c * (ambient + uSunColor * sun) + iEmission.rgb;
-        float d = length(world.xyz - uEye);
-        float f = 0.0;
-        if (uFogMode == 0) {
-            float span = uFogParams.z - uFogParams.y;
-            f = span > 0.0 ? clamp((d - uFogParams.y) / span, 0.0, 1.0) : (d >= uFogParams.z ? 1.0 : 0.0);
-        } else if (uFogMode == 1) {
-            f = 1.0 - exp(-uFogParams.x * d);
-        } else if (uFogMode == 2) {
-            float x = uFogParams.x * d;
-            f = 1.0 - exp(-x * x);
-        }
-        c = mix(c, uFogColor, clamp(f, 0.0, 1.0));
-    }
-    vColor = vec4(c, aColor.a * iColor.a);
+    vColor = vec4(shade(aColor.rgb * iColor.rgb, iNormal * normal, world.xyz, iEmission), aColor.a * iColor.a);
     vUv = aUv;
 }
 )";
 
-const char* modelFragment = R"(#version 330 core
+const char* modelFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
 uniform sampler2D uTexture;
@@ -89,63 +63,17 @@ out vec4 fragColor;
 void main() { fragColor = uTextured ? vColor * texture(uTexture, vUv) : vColor; }
 )";
 
-GLuint compileShader(GLenum kind, const char* source) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Log::error(std::string("renderer: the model shader does not compile: ") + log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint linkProgram() {
-    GLuint v = compileShader(GL_VERTEX_SHADER, modelVertex),
-           f = compileShader(GL_FRAGMENT_SHADER, modelFragment);
-    GLuint p = 0;
-    if (v && f) {
-        p = glCreateProgram();
-        glAttachShader(p, v);
-        glAttachShader(p, f);
-        glLinkProgram(p);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048];
-            glGetProgramInfoLog(p, sizeof log, nullptr, log);
-            Log::error(std::string("renderer: the model shader does not link: ") + log);
-            glDeleteProgram(p);
-            p = 0;
-        }
-    }
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return p;
-}
-
-bool inView(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r) {
-    for (const auto& p : planes)
-        if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-    return true;
-}
-
 } // namespace
 
 GlModelPass::GlModelPass() {
-    program_ = linkProgram();
+    program_ = gl::buildProgram({gl::kLighting, modelVertex}, modelFragment, "model");
     if (!program_) return;
     glGenBuffers(1, &instanceBuffer_);
     glGenBuffers(1, &jointBuffer_);
     glGenTextures(1, &jointTexture_);
-    auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
-    u_ = {at("uViewProj"),  at("uEye"),     at("uSunDir"), at("uSunColor"), at("uAmbient"), at("uFogColor"),
-          at("uFogParams"), at("uFogMode"), at("uJoints"), at("uTexture"),  at("uTextured")};
+    light_.locate(program_);
+    u_ = {glGetUniformLocation(program_, "uJoints"), glGetUniformLocation(program_, "uTexture"),
+          glGetUniformLocation(program_, "uTextured")};
 }
 
 GlModelPass::~GlModelPass() {
@@ -207,7 +135,7 @@ const GlModelPass::GpuModel& GlModelPass::gpu(const std::shared_ptr<const Model>
     return models_.emplace(m.get(), std::make_pair(m, std::move(g))).first->second.second;
 }
 
-void GlModelPass::prepare(const Engine& engine, const GlFrame& frame) {
+void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
     frame_ = frame;
     drawn_ = culled_ = batches_ = 0;
     instances_.clear();
@@ -217,7 +145,7 @@ void GlModelPass::prepare(const Engine& engine, const GlFrame& frame) {
     if (!ok()) return;
     // A model's rest pose goes into the joint buffer once per frame, for all who stand in it.
     std::map<const GpuModel*, float> restBase;
-    for (ModelRenderer* r : engine.findObjectsOfType<ModelRenderer>()) {
+    for (ModelRenderer* r : list.models()) {
         r->wasVisible = false;
         if (!r->isVisible()) continue;
         const std::shared_ptr<const Model>& m = r->asset();
@@ -227,18 +155,13 @@ void GlModelPass::prepare(const Engine& engine, const GlFrame& frame) {
         float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
                                 glm::length(glm::vec3(world[2]))});
         glm::vec3 centre = glm::vec3(world * glm::vec4(g.centre, 1.0f));
-        if (!inView(frame.planes, centre, g.radius * scale)) {
+        if (!gl::sphereVisible(frame.planes, centre, g.radius * scale)) {
             ++culled_;
             continue;
         }
         r->wasVisible = true;
         Instance inst;
-        inst.model = world;
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(world)));
-        for (int c = 0; c < 3; ++c)
-            inst.normal[c] = nm[c];
-        inst.color = r->material.color;
-        inst.emission = glm::vec4(r->material.emission, r->material.unlit ? 1.0f : 0.0f);
+        inst.lit = gl::Instance::of(world, r->material.color, r->material.emission, r->material.unlit);
         inst.jointBase = -1.0f;
         if (m->skinned()) {
             if (r->skin.size() == g.restSkin.size()) {
@@ -253,7 +176,7 @@ void GlModelPass::prepare(const Engine& engine, const GlFrame& frame) {
         bool mirrored = glm::determinant(glm::mat3(world)) < 0.0f;
         instances_.push_back(inst);
         Item item{&g, mirrored, glm::distance(centre, frame.eye), instances_.size() - 1};
-        (inst.color.a < 0.999f ? blended_ : opaque_).push_back(item);
+        (inst.lit.color.a < 0.999f ? blended_ : opaque_).push_back(item);
     }
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
         if (a.model != b.model) return a.model < b.model;
@@ -287,14 +210,7 @@ void GlModelPass::prepare(const Engine& engine, const GlFrame& frame) {
 
 void GlModelPass::setUniforms() {
     glUseProgram(program_);
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, glm::value_ptr(frame_.viewProj));
-    glUniform3fv(u_.eye, 1, glm::value_ptr(frame_.eye));
-    glUniform3fv(u_.sunDir, 1, glm::value_ptr(frame_.sunDir));
-    glUniform3fv(u_.sunColor, 1, glm::value_ptr(frame_.sun));
-    glUniform3fv(u_.ambient, 1, glm::value_ptr(frame_.ambient));
-    glUniform3fv(u_.fogColor, 1, glm::value_ptr(frame_.fogColor));
-    glUniform3fv(u_.fogParams, 1, glm::value_ptr(frame_.fogParams));
-    glUniform1i(u_.fogMode, frame_.fogMode);
+    light_.set(frame_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_BUFFER, jointTexture_);
     glUniform1i(u_.joints, 1);
@@ -311,22 +227,12 @@ void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
         const Item& d = items[i];
         glFrontFace(d.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(d.model->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        const GLsizei stride = sizeof(Instance);
         const std::uintptr_t base = d.instance * sizeof(Instance);
-        auto attr = [&](GLuint loc, GLint count, std::size_t offset) {
-            glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, count, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + offset));
-            glVertexAttribDivisor(loc, 1);
-        };
-        for (GLuint c = 0; c < 4; ++c)
-            attr(6 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
-        for (GLuint c = 0; c < 3; ++c)
-            attr(10 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
-        attr(13, 4, offsetof(Instance, color));
-        attr(14, 4, offsetof(Instance, emission));
-        attr(15, 1, offsetof(Instance, jointBase));
+        gl::bindInstanceAttributes(instanceBuffer_, base, sizeof(Instance), 6);
+        glEnableVertexAttribArray(15);
+        glVertexAttribPointer(15, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, jointBase)));
+        glVertexAttribDivisor(15, 1);
         glUniform1i(u_.textured, d.model->texture ? 1 : 0);
         if (d.model->texture) glBindTexture(GL_TEXTURE_2D, d.model->texture);
         glDrawElementsInstanced(GL_TRIANGLES, d.model->count, GL_UNSIGNED_INT, nullptr,

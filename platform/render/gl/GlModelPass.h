@@ -11,24 +11,13 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/render/gl/GlCommon.h"
+
 namespace talon {
 
-class Engine;
+class RenderList;
 class Model;
 class ModelRenderer;
-
-// What a pass needs of the frame: the view, the light and the fog.
-struct GlFrame {
-    glm::mat4 viewProj{1.0f};
-    glm::vec3 eye{0.0f};
-    glm::vec3 sunDir{0.0f, -1.0f, 0.0f};
-    glm::vec3 sun{1.0f};
-    glm::vec3 ambient{0.3f};
-    glm::vec3 fogColor{0.0f};
-    glm::vec3 fogParams{0.0f}; // density, start, end
-    int fogMode = -1;
-    std::array<glm::vec4, 6> planes{};
-};
 
 class GlModelPass {
   public:
@@ -39,7 +28,7 @@ class GlModelPass {
 
     bool ok() const { return program_ != 0; }
     // Gathers the visible models, uploads the instances and the joints.
-    void prepare(const Engine& engine, const GlFrame& frame);
+    void prepare(const RenderList& list, const GlFrame& frame);
     // Opaque models (after the opaque meshes); see-through ones far to near (after the sky).
     void drawOpaque();
     void drawBlended();
@@ -70,19 +59,16 @@ class GlModelPass {
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, GpuModel>> models_;
     GlFrame frame_;
     struct Instance {
-        glm::mat4 model;
-        glm::vec3 normal[3];
-        glm::vec4 color;
-        glm::vec4 emission; // w: 1 for unlit
-        float jointBase;    // first joint texel / 4; -1: not skinned
+        gl::Instance lit;
+        float jointBase; // first joint texel / 4; -1: not skinned
     };
     std::vector<Instance> instances_;
     std::vector<glm::mat4> joints_;
     std::vector<Item> opaque_, blended_;
     int drawn_ = 0, culled_ = 0, batches_ = 0;
+    gl::LightingUniforms light_;
     struct {
-        GLint viewProj, eye, sunDir, sunColor, ambient, fogColor, fogParams, fogMode, joints, texture,
-            textured;
+        GLint joints, texture, textured;
     } u_{};
 };
 

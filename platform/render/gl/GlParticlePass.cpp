@@ -5,14 +5,14 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/render/ParticleEmitter.h"
+#include "platform/render/gl/GlCommon.h"
 
 namespace talon {
 
 namespace {
 
-const char* particleVertex = R"(#version 330 core
+const char* particleVertex = R"(
 layout(location = 0) in vec4 iPositionSize;
 layout(location = 1) in vec4 iColor;
 uniform mat4 uViewProj;
@@ -29,7 +29,7 @@ void main() {
 }
 )";
 
-const char* particleFragment = R"(#version 330 core
+const char* particleFragment = R"(
 in vec2 vCorner;
 in vec4 vColor;
 out vec4 fragColor;
@@ -40,46 +40,10 @@ void main() {
 }
 )";
 
-GLuint build() {
-    auto compile = [](GLenum kind, const char* src) {
-        GLuint s = glCreateShader(kind);
-        glShaderSource(s, 1, &src, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024];
-            glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            Log::error(std::string("renderer: the particle shader does not compile: ") + log);
-            glDeleteShader(s);
-            return 0u;
-        }
-        return s;
-    };
-    GLuint v = compile(GL_VERTEX_SHADER, particleVertex), f = compile(GL_FRAGMENT_SHADER, particleFragment);
-    GLuint p = 0;
-    if (v && f) {
-        p = glCreateProgram();
-        glAttachShader(p, v);
-        glAttachShader(p, f);
-        glLinkProgram(p);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            Log::error("renderer: the particle shader does not link");
-            glDeleteProgram(p);
-            p = 0;
-        }
-    }
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return p;
-}
-
 } // namespace
 
 GlParticlePass::GlParticlePass() {
-    program_ = build();
+    program_ = gl::buildProgram({particleVertex}, particleFragment, "particle");
     if (!program_) return;
     viewProj_ = glGetUniformLocation(program_, "uViewProj");
     right_ = glGetUniformLocation(program_, "uRight");
@@ -108,8 +72,9 @@ void GlParticlePass::draw(const Engine& engine, const glm::mat4& viewProj, glm::
     if (!ok()) return;
     blended_.clear();
     added_.clear();
-    for (const ParticleEmitter* e : engine.findObjectsOfType<ParticleEmitter>()) {
-        if (!e->isActiveAndEnabled()) continue;
+    const auto* system = engine.findSystem<ParticleSystem>();
+    if (!system) return;
+    for (const ParticleEmitter* e : system->drawable()) {
         auto& out = e->additive ? added_ : blended_;
         for (const Particle& p : e->particles())
             out.push_back({glm::vec4(p.position, e->sizeOf(p)), e->colorOf(p)});

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/Mesh.h"
+#include "platform/render/gl/GlCommon.h"
 #include "platform/render/gl/GlModelPass.h"
 #include "platform/render/gl/GlParticlePass.h"
 
@@ -20,6 +21,7 @@ namespace talon {
 class Engine;
 class Camera;
 class Heightfield;
+class RenderList;
 
 class GlRenderer {
   public:
@@ -57,8 +59,25 @@ class GlRenderer {
     GpuMesh upload(const Mesh& mesh);
     void release(GpuMesh& m);
     const GpuMesh* meshFor(const class MeshRenderer& r);
-    void drawModels(const Engine& engine, const glm::mat4& viewProj, glm::vec3 eye,
-                    const std::array<glm::vec4, 6>& planes, const class RenderSettings& look);
+
+    // The steps of render.
+    struct Draw {
+        const GpuMesh* mesh;
+        const GpuMesh::Part* part; // nullptr: the whole mesh
+        bool mirrored;
+        float distance;
+        gl::Instance instance;
+    };
+    struct Batch {
+        std::size_t first, count;
+        float nearest;
+    };
+    void collectMeshes(const RenderList& list, const GlFrame& frame);
+    void batchAndUpload();
+    void draw(const Draw& d, std::size_t first, std::size_t count);
+    void drawOpaque(const RenderList& list, const GlFrame& frame);
+    void drawSky(const GlFrame& frame, const class RenderSettings& look);
+    void drawBlended();
 
     bool ok_ = false;
     std::unique_ptr<GlModelPass> models_;
@@ -71,10 +90,11 @@ class GlRenderer {
     };
     std::map<const Heightfield*, TerrainEntry> terrains_;
     Stats stats_;
-    // uniform locations
-    struct {
-        GLint viewProj, eye, sunDir, sunColor, ambient, fogColor, fogParams, fogMode;
-    } u_{};
+    // Kept from frame to frame so that drawing allocates nothing once the scene is seen.
+    std::vector<Draw> opaque_, blended_;
+    std::vector<Batch> batches_;
+    std::vector<gl::Instance> instances_;
+    gl::LightingUniforms light_;
     struct {
         GLint invViewProj, top, horizon, ground;
     } sky_{};
