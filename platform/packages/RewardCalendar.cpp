@@ -16,6 +16,11 @@ std::function<std::int64_t()>& clockSource() {
     return source;
 }
 
+std::optional<std::int64_t>& pinnedOffset() {
+    static std::optional<std::int64_t> offset;
+    return offset;
+}
+
 // int64 values are kept as decimal texts: the store's integers are 32 bits wide.
 std::optional<std::int64_t> readInt64(const PreferenceStore& prefs, const std::string& key) {
     if (!prefs.hasKey(key)) return std::nullopt;
@@ -47,7 +52,12 @@ std::int64_t RewardClock::dayNumber(std::int64_t seconds, std::int64_t utcOffset
     return floorDiv(seconds + utcOffset, 86400);
 }
 
+void RewardClock::pinUtcOffset(std::optional<std::int64_t> offset) {
+    pinnedOffset() = offset;
+}
+
 std::int64_t RewardClock::localUtcOffset(std::int64_t seconds) {
+    if (pinnedOffset()) return *pinnedOffset();
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (!localtime_r(&t, &local)) return 0;

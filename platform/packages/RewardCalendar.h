@@ -33,8 +33,10 @@ class RewardClock {
     static void setSource(std::function<std::int64_t()> source);
     // The local calendar day of a time, counted from 1970-01-01 (UTC offset in seconds).
     static std::int64_t dayNumber(std::int64_t seconds, std::int64_t utcOffset);
-    // The system's UTC offset at that time.
+    // The system's UTC offset at that time, or the pinned one.
     static std::int64_t localUtcOffset(std::int64_t seconds);
+    // Pins the UTC offset (a replay keeps the recording machine's); nullopt: the system's.
+    static void pinUtcOffset(std::optional<std::int64_t> offset);
 };
 
 class DailyCalendar {

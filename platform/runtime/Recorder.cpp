@@ -1,7 +1,9 @@
 #include "platform/runtime/Recorder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "platform/core/Engine.h"
@@ -10,6 +12,8 @@
 #include "platform/core/SceneManager.h"
 #include "platform/input/Screen.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/media/DataFolder.h"
+#include "platform/packages/RewardCalendar.h"
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/StateDigest.h"
@@ -89,6 +93,94 @@ std::string lineText(const Json& line) {
     return out + "}";
 }
 
+const char* const base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<std::uint8_t>(bytes[i + 2]);
+        out += base64Digits[(n >> 18) & 63];
+        out += base64Digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? base64Digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? base64Digits[n & 63] : '=';
+    }
+    return out;
+}
+
+bool unbase64(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.size() % 4 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t n = 0;
+        int pad = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            char ch = text[i + k];
+            const char* at = ch ? std::strchr(base64Digits, ch) : nullptr;
+            if (ch == '=' && i + 4 == text.size() && k >= 2) {
+                ++pad;
+                n <<= 6;
+                continue;
+            }
+            if (!at || pad) return false;
+            n = (n << 6) | static_cast<std::uint32_t>(at - base64Digits);
+        }
+        out += static_cast<char>((n >> 16) & 0xff);
+        if (pad < 2) out += static_cast<char>((n >> 8) & 0xff);
+        if (pad < 1) out += static_cast<char>(n & 0xff);
+    }
+    return true;
+}
+
+// A relative path whose parts are plain names: nothing that leaves the data folder.
+bool insideFolder(const std::string& path) {
+    std::filesystem::path p(path);
+    if (path.empty() || p.is_absolute() || path.find('\\') != std::string::npos) return false;
+    for (const auto& part : p) {
+        std::string s = part.string();
+        if (s.empty() || s == "." || s == "..") return false;
+        for (unsigned char c : s)
+            if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+// The data folder's files a replay needs besides the preference store: the game's own
+// caches. The store, its lock, the analytics log and earlier recordings stay out.
+std::vector<std::pair<std::string, std::string>> folderFiles(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path rel = fs::relative(it->path(), root, ec);
+        std::string first = rel.begin() == rel.end() ? std::string() : rel.begin()->string();
+        if (it->is_directory(ec)) {
+            if (first == "recordings") it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(ec) || rel.begin() == rel.end()) continue;
+        if (first.rfind("prefs.db", 0) == 0 || first == "talon.lock" || first == "analytics.jsonl") continue;
+        found.push_back(rel);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t total = 0;
+    for (const fs::path& rel : found) {
+        std::ifstream in(root / rel, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (total + bytes.size() > RecordingHeader::maxFileBytes) {
+            Log::warning("recording: the data folder's " + rel.generic_string() +
+                         " is past the size a recording keeps; a replay starts without it");
+            continue;
+        }
+        total += bytes.size();
+        out.emplace_back(rel.generic_string(), std::move(bytes));
+    }
+    return out;
+}
+
 std::int64_t wallClock() {
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
@@ -100,7 +192,9 @@ std::int64_t wallClock() {
 
 void RecordingHeader::applyTo(RuntimeOptions& o) const {
     o.startingPrefs.emplace(prefs.begin(), prefs.end());
+    o.startingFiles = files;
     o.clockStart = clock;
+    o.utcOffset = utcOffset;
     o.adsHeadless = !window;
 }
 
@@ -114,10 +208,23 @@ Json RecordingHeader::toJson() const {
         else
             saved.push_back({key, "string", std::get<std::string>(value)});
     }
-    return {{"cmd", "recording"},         {"version", version}, {"talon", talon},       {"seed", seed},
-            {"content", content},         {"scene", scene},     {"dt", number(dt)},     {"width", width},
-            {"height", height},           {"window", window},   {"controls", controls}, {"clock", clock},
-            {"digestEvery", digestEvery}, {"prefs", saved}};
+    Json kept = Json::array();
+    for (const auto& [path, bytes] : files)
+        kept.push_back({path, base64(bytes)});
+    Json j = {
+        {"cmd", "recording"}, {"version", version}, {"talon", talon}, {"seed", seed}, {"content", content}};
+    j["scene"] = scene;
+    j["dt"] = number(dt);
+    j["width"] = width;
+    j["height"] = height;
+    j["window"] = window;
+    j["controls"] = controls;
+    j["clock"] = clock;
+    j["utcOffset"] = utcOffset;
+    j["digestEvery"] = digestEvery;
+    j["prefs"] = saved;
+    j["files"] = kept;
+    return j;
 }
 
 std::optional<RecordingHeader> RecordingHeader::fromJson(const Json& c, std::string& error) {
@@ -155,10 +262,26 @@ std::optional<RecordingHeader> RecordingHeader::fromJson(const Json& c, std::str
     if (c.contains("clock") && !c["clock"].is_number_integer())
         return fail("\"clock\" must be a whole number");
     h.clock = c.value("clock", std::int64_t{0});
-    if (c.contains("digestEvery") && !c["digestEvery"].is_number_unsigned())
+    if (c.contains("digestEvery") &&
+        (!c["digestEvery"].is_number_integer() || c["digestEvery"].get<int>() < 0))
         return fail("\"digestEvery\" must be a whole number");
     h.digestEvery = c.value("digestEvery", 0);
     h.talon = c.value("talon", "");
+    if (c.contains("utcOffset") && !c["utcOffset"].is_number_integer())
+        return fail("\"utcOffset\" must be a whole number of seconds");
+    h.utcOffset = c.value("utcOffset", std::int64_t{0});
+    if (c.contains("files")) {
+        if (!c["files"].is_array()) return fail("\"files\" must be a list");
+        for (const Json& e : c["files"]) {
+            std::string bytes;
+            if (!e.is_array() || e.size() != 2 || !e[0].is_string() || !e[1].is_string() ||
+                !unbase64(e[1].get<std::string>(), bytes))
+                return fail("a file is [path, base64 bytes]");
+            std::string path = e[0].get<std::string>();
+            if (!insideFolder(path)) return fail("file '" + path + "' is not a path inside the data folder");
+            h.files.emplace_back(path, std::move(bytes));
+        }
+    }
     if (c.contains("prefs")) {
         if (!c["prefs"].is_array()) return fail("\"prefs\" must be a list");
         for (const Json& e : c["prefs"]) {
@@ -286,7 +409,10 @@ bool decodeReport(const Json& j, InputReport& r, glm::vec2& pointer, std::string
 // ---------------------------------------------------------------- recorder
 
 Recorder::Recorder(Runtime& rt, RecorderOptions options) : rt_(rt), options_(std::move(options)) {
-    if (!rt_.clockStart()) rt_.pinClock(wallClock());
+    if (!rt_.clockStart()) {
+        std::int64_t now = wallClock();
+        rt_.pinClock(now, RewardClock::localUtcOffset(now));
+    }
     RecordingHeader& h = header_;
     h.talon = TALON_VERSION;
     h.seed = rt_.options().seed;
@@ -299,6 +425,8 @@ Recorder::Recorder(Runtime& rt, RecorderOptions options) : rt_(rt), options_(std
     h.height = Screen::height();
     h.window = !rt_.ads().headless();
     h.clock = *rt_.clockStart();
+    h.utcOffset = RewardClock::localUtcOffset(h.clock);
+    h.files = folderFiles(rt_.dataFolder().root());
     h.digestEvery = std::max(options_.digestEvery, 0);
     for (auto& [key, value] : rt_.prefs().entries())
         h.prefs.emplace_back(key, value);

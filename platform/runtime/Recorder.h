@@ -38,11 +38,16 @@ struct RecordingHeader {
     bool window = false;   // recorded in the window: its ads wait for the player
     bool controls = false; // the on-screen controls were on at the start
     std::int64_t clock = 0;
+    std::int64_t utcOffset = 0; // seconds; the calendar's days are counted in it
     int digestEvery = 60;
     std::vector<std::pair<std::string, std::variant<int, float, std::string>>> prefs;
+    // The data folder's other files the game reads (cached downloads): path, bytes.
+    std::vector<std::pair<std::string, std::string>> files;
+    // Files past this many bytes in all stay out of the header (a line's limit is 1 MiB).
+    static constexpr std::size_t maxFileBytes = 512 * 1024;
 
     // What a replay's runtime takes from the header whatever the command line says: the
-    // starting saved data, the clock and the ads' mode.
+    // starting saved data and files, the clock and the ads' mode.
     void applyTo(RuntimeOptions& options) const;
 
     Json toJson() const;

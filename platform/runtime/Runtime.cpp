@@ -59,6 +59,27 @@ class ServicesSystem : public EngineSystem {
     bool deterministic_;
 };
 
+// A file under the data folder by a relative path whose every part is a plain name.
+void putFile(const DataFolder& folder, const std::string& path, const std::string& bytes) {
+    std::filesystem::path relative(path);
+    std::vector<std::string> parts;
+    for (const auto& part : relative)
+        parts.push_back(part.string());
+    if (parts.empty() || relative.is_absolute()) {
+        Log::warning("data folder: '" + path + "' is not a path inside the data folder; not written");
+        return;
+    }
+    DataFolder at = folder;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::optional<std::filesystem::path> sub = at.resolve(parts[i]);
+        if (!sub) return; // resolve said why
+        at = DataFolder(*sub);
+        if (!at.ensureRoot()) return;
+    }
+    if (!at.resolve(parts.back()) || !at.writeFile(parts.back(), bytes))
+        Log::warning("data folder: cannot write '" + path + "'");
+}
+
 std::filesystem::path makeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "talon-run-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
@@ -118,6 +139,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     dataFolder_ = std::make_unique<DataFolder>(DataFolder::fromEnvironment(dataDir.string()));
     dataFolder_->ensureRoot();
     services.dataFolder = dataFolder_.get();
+    for (const auto& [path, bytes] : options_.startingFiles)
+        putFile(*dataFolder_, path, bytes);
     prefs_ = std::make_unique<PreferenceStore>(*dataFolder_);
     services.prefs = prefs_.get();
     if (options_.startingPrefs) {
@@ -160,11 +183,12 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     // Touches work the UI headless too, after the input system has seen them.
     engine_->system<UiPointer>();
     engine_->scenes().loadBuildList();
-    if (options_.clockStart) pinClock(*options_.clockStart);
+    if (options_.clockStart) pinClock(*options_.clockStart, options_.utcOffset);
 }
 
-void Runtime::pinClock(std::int64_t start) {
+void Runtime::pinClock(std::int64_t start, std::optional<std::int64_t> utcOffset) {
     clockStart_ = start;
+    RewardClock::pinUtcOffset(utcOffset);
     Engine* engine = engine_.get();
     RewardClock::setSource([engine, start] {
         return start + static_cast<std::int64_t>(std::floor(engine->time().unscaledTime));
@@ -173,7 +197,10 @@ void Runtime::pinClock(std::int64_t start) {
 
 Runtime::~Runtime() {
     Services& services = Services::hub();
-    if (clockStart_) RewardClock::setSource({});
+    if (clockStart_) {
+        RewardClock::setSource({});
+        RewardClock::pinUtcOffset(std::nullopt);
+    }
     prefs_->flush();
     // Components may still write prefs or coins while they are removed.
     engine_.reset();

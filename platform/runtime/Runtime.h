@@ -55,6 +55,12 @@ struct RuntimeOptions {
     // The calendar's clock, pinned to this many seconds since 1970 at the start plus the
     // unscaled game time, so a recorded run and its replays see the same days.
     std::optional<std::int64_t> clockStart;
+    // With clockStart: the UTC offset the calendar's days are counted in (the recording
+    // machine's); unset: the system's.
+    std::optional<std::int64_t> utcOffset;
+    // Files to put into the data folder before the game starts (a replay's cached
+    // downloads), by path relative to it. Paths that leave the folder are refused.
+    std::vector<std::pair<std::string, std::string>> startingFiles;
     // Log sinks this runtime adds (and removes when it ends).
     std::filesystem::path logFile;
     bool logToStderr = false;
@@ -95,8 +101,9 @@ class Runtime {
     void runFrame(float dt);
     int framesFor(double seconds) const;
 
-    // Pins the calendar's clock (see RuntimeOptions::clockStart); restored when the runtime ends.
-    void pinClock(std::int64_t start);
+    // Pins the calendar's clock (see RuntimeOptions::clockStart) and, given, its UTC
+    // offset; both are restored when the runtime ends.
+    void pinClock(std::int64_t start, std::optional<std::int64_t> utcOffset = {});
     std::optional<std::int64_t> clockStart() const { return clockStart_; }
 
     // The game (or the driver) asked the process to end.

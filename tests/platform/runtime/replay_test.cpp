@@ -39,6 +39,11 @@ void writeLines(const fs::path& file, const std::vector<Json>& all) {
         out << j.dump() << '\n';
 }
 
+std::string slurpFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 fs::path buildContent() {
     const char* env = std::getenv("TALON_CONTENT");
     return env ? fs::path(env) : fs::path(TALON_CONTENT_DIR);
@@ -286,6 +291,42 @@ TEST(Recording, StartedAndStoppedAsFramesEndItReplaysTheWholeSession) {
     EXPECT_EQ(r.status, 0) << r.replay.headerProblem;
     EXPECT_EQ(r.replay.matched, r.replay.checkpoints);
     EXPECT_GE(r.replay.checkpoints, 3);
+}
+
+// The data folder's cached files travel in the header, byte for byte; a path that would
+// leave the data folder is refused by the header and by the runtime that puts files there.
+TEST(Recording, CachedFilesTravelInTheHeaderAndStayInsideTheDataFolder) {
+    RecordingHeader h;
+    h.scene = "Beta";
+    std::string every;
+    for (int i = 0; i < 256; ++i)
+        every += static_cast<char>(i);
+    h.files = {{"promotions/a.png", every}, {"b", "x"}, {"c", ""}};
+    std::string error;
+    auto back = RecordingHeader::fromJson(Json::parse(h.toJson().dump()), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->files, h.files);
+
+    const char* outside[] = {"../up.png", "/tmp/abs.png", "a/../../b.png", "a\\..\\b", ""};
+    for (const char* path : outside) {
+        SCOPED_TRACE(path);
+        Json j = h.toJson();
+        j["files"] = Json::array({Json::array({path, "eA=="})});
+        EXPECT_FALSE(RecordingHeader::fromJson(j, error));
+        EXPECT_NE(error.find("not a path inside the data folder"), std::string::npos) << error;
+    }
+
+    TempDir dir;
+    RuntimeOptions o = RuntimeOptions::forTests(TALON_TEST_DATA_DIR "/driver");
+    o.dataDir = dir / "data" / "inner";
+    o.temporaryDataDir = false;
+    o.startingFiles = {{"promotions/a.png", every}, {"../up.png", "x"}, {"promotions/../../up2.png", "x"}};
+    {
+        Runtime rt(o);
+        EXPECT_EQ(slurpFile(dir / "data" / "inner" / "promotions" / "a.png"), every);
+    }
+    EXPECT_FALSE(fs::exists(dir / "data" / "up.png"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "up2.png"));
 }
 
 // ---------------------------------------------------------------- the talon command
