@@ -64,14 +64,16 @@ def rock(name, seed, size):
     rings, segs = 4, 7
     pts = {}
     for i in range(rings + 1):
-        th = math.pi * i / rings
+        # A dome from the top down to its widest ring, which reaches a little below the
+        # ground so that it sits in it like a boulder on a slope too (a rock that narrows
+        # to its foot shows its dark underside and seems to float).
+        th = 0.5 * math.pi * i / rings
         for j in range(segs):
             ph = 2 * math.pi * j / segs
             k = 1 + rng.uniform(-0.18, 0.18)
-            # Widest low down, so that it sits on the ground like a boulder.
-            pts[i, j] = (size[0] * k * math.sin(th) * math.cos(ph), size[1] * (1 - (i / rings) ** 2) * k,
+            pts[i, j] = (size[0] * k * math.sin(th) * math.cos(ph), size[1] * (1.1 * math.cos(th) - 0.1) * k,
                          size[2] * k * math.sin(th) * math.sin(ph))
-    top, bottom = (0, size[1], 0), (0, 0, 0)
+    top, bottom = (0, size[1], 0), (0, -0.1 * size[1], 0)
     for i in range(rings):
         for j in range(segs):
             a, b = pts[i, j], pts[i, (j + 1) % segs]
@@ -79,10 +81,10 @@ def rock(name, seed, size):
             col = jitter(grey, rng, 0.12)
             if i == 0:
                 f.tri(top, c, d, col, None)
-            elif i == rings - 1:
-                f.tri(a, b, bottom, col, None)
             else:
                 f.quad(a, b, c, d, col, None)
+    for j in range(segs):
+        f.tri(pts[rings, j], pts[rings, (j + 1) % segs], bottom, jitter(grey, rng, 0.12), None)
     return f
 
 
