@@ -100,7 +100,8 @@ struct Replayed {
     std::vector<Json> answers;
 };
 
-Replayed replay(const fs::path& file, const fs::path& content, std::optional<std::uint64_t> seed = {}) {
+Replayed replay(const fs::path& file, const fs::path& content, std::optional<std::uint64_t> seed = {},
+                std::function<void(float)> pace = {}) {
     Replayed r;
     std::string error;
     auto header = RecordingHeader::peek(file, error);
@@ -113,6 +114,7 @@ Replayed replay(const fs::path& file, const fs::path& content, std::optional<std
     Runtime rt(o);
     EXPECT_TRUE(rt.start(header->scene));
     Driver d(rt);
+    d.pace = std::move(pace);
     std::ifstream in(file);
     std::stringstream out;
     r.status = d.run(in, out);
@@ -145,12 +147,16 @@ TEST_F(Replay, AScriptedGameWithUnevenFramesReplaysToTheRecordedDigestAtEveryChe
     EXPECT_NE(positions[0], positions[1]) << "the bird did not move";
 
     std::vector<Json> all = lines(file);
+    std::vector<float> recordedTimes;
     std::set<double> durations;
     std::set<std::string> states;
     int digests = 0;
     bool clickKept = false;
     for (const Json& l : all) {
-        if (l["cmd"] == "frame") durations.insert(l["dt"].get<double>());
+        if (l["cmd"] == "frame") {
+            durations.insert(l["dt"].get<double>());
+            recordedTimes.push_back(static_cast<float>(l["dt"].get<double>()));
+        }
         if (l["cmd"] == "digest") {
             ++digests;
             states.insert(l["value"].get<std::string>());
@@ -163,7 +169,10 @@ TEST_F(Replay, AScriptedGameWithUnevenFramesReplaysToTheRecordedDigestAtEveryChe
     EXPECT_EQ(states.size(), static_cast<std::size_t>(digests)) << "the game state stood still";
     EXPECT_EQ(all.back()["final"], true);
 
-    Replayed r = replay(file, buildContent());
+    // At recorded speed each frame waits for its own duration before it runs.
+    std::vector<float> paced;
+    Replayed r = replay(file, buildContent(), {}, [&](float dt) { paced.push_back(dt); });
+    EXPECT_EQ(paced, recordedTimes);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.replay.failed) << r.replay.headerProblem;
     EXPECT_EQ(r.replay.checkpoints, digests);
@@ -327,6 +336,34 @@ TEST(Recording, CachedFilesTravelInTheHeaderAndStayInsideTheDataFolder) {
     }
     EXPECT_FALSE(fs::exists(dir / "data" / "up.png"));
     EXPECT_FALSE(fs::exists(dir / "data" / "up2.png"));
+}
+
+// A malformed frame is answered with an error and runs nothing.
+TEST(Recording, AMalformedFrameRunsNothing) {
+    Runtime rt(RuntimeOptions::forTests(TALON_TEST_DATA_DIR "/driver"));
+    ASSERT_TRUE(rt.start("Alpha"));
+    Driver d(rt);
+    const char* bad[] = {
+        R"({"cmd":"frame"})",
+        R"({"cmd":"frame","dt":-0.1})",
+        R"({"cmd":"frame","dt":11})",
+        R"({"cmd":"frame","dt":"0.1"})",
+        R"({"cmd":"frame","dt":0.1,"script":{"keys":[[0,1]]}})",
+        R"({"cmd":"frame","dt":0.1,"device":{"touches":[[0,1,2,3,4,"sideways"]]}})",
+        R"({"cmd":"frame","dt":0.1,"script":{"axes":[["Vertical",1e40]]}})",
+        R"({"cmd":"frame","dt":0.1,"load":"Nowhere"})",
+        R"({"cmd":"frame","dt":0.1,"screen":[0,720]})",
+        R"({"cmd":"frame","dt":0.1,"controls":"on"})",
+        R"({"cmd":"digest","value":7,"frame":0})",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        Json a = Json::parse(d.handleLine(line));
+        EXPECT_EQ(a["ok"], false);
+        EXPECT_EQ(rt.engine().time().frameCount, 0u);
+    }
+    EXPECT_FALSE(d.replay().failed);
+    EXPECT_EQ(Json::parse(d.handleLine(R"({"cmd":"frame","dt":0.25})"))["time"], 0.25);
 }
 
 // ---------------------------------------------------------------- the talon command
