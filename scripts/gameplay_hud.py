@@ -31,9 +31,10 @@ def goal_marker():
 def add(scene):
     canvas = next(o for o in scene["objects"] if o["name"] == "Canvas")
     canvas["children"].insert(1, goal_marker())
-    # The goal's dot on the minimap; the marker keeps it on the goal.
+    # The goal's dot on the minimap (on its edge while the goal is further); the marker
+    # keeps it on the goal.
     scene["objects"].append({"name": "GoalBeacon", "active": False, "components": [
-        {"type": "MinimapIcon", "color": [1, 0.78, 0.2, 1], "size": 12}]})
+        {"type": "MinimapIcon", "color": [1, 0.78, 0.2, 1], "size": 12, "keepOnEdge": True}]})
     full = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
     canvas.setdefault("children", []).append({"name": "TurnDevice", "components": [
         dict(full), {"type": "Canvas", "sortingOrder": 10}, {"type": "TurnDeviceNotice"}], "children": [

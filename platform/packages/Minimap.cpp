@@ -69,8 +69,10 @@ std::vector<Minimap::Dot> Minimap::dots() const {
     std::vector<Dot> out;
     for (const MinimapIcon* icon : MinimapIcon::all()) {
         glm::vec2 p = mapPoint(icon->transform().position());
-        if (std::isfinite(p.x) && std::isfinite(p.y) && std::max(std::abs(p.x), std::abs(p.y)) <= 1.0f)
-            out.push_back({p, icon->color, icon->size});
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        float reach = std::max(std::abs(p.x), std::abs(p.y)); // the map is a square
+        if (reach > 1.0f && icon->keepOnEdge) p /= reach;
+        if (reach <= 1.0f || icon->keepOnEdge) out.push_back({p, icon->color, icon->size});
     }
     return out;
 }

@@ -31,6 +31,7 @@ void MinimapIcon::onDisable() {
 TALON_REGISTER(MinimapIcon) {
     TALON_FIELD(color);
     TALON_FIELD(size);
+    TALON_FIELD(keepOnEdge);
 }
 
 } // namespace talon

@@ -14,6 +14,9 @@ class MinimapIcon : public Behaviour {
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     // Dot size in layout pixels.
     float size = 6.0f;
+    // Beyond the map's radius the dot stays on the map's edge, towards its object (a
+    // goal), instead of leaving the map.
+    bool keepOnEdge = false;
 
     // Every enabled icon on an active object, in the order they were enabled.
     static const std::vector<MinimapIcon*>& all();

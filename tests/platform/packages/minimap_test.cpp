@@ -109,6 +109,13 @@ TEST_F(MinimapTest, ShowsTheIconsWithinItsRadiusWhereTheyStand) {
     wolf.gameObject().setActive(false);
     wolf.setEnabled(true);
     EXPECT_EQ(m.dots().size(), 1u) << "an inactive object shows no dot";
+    // A goal beyond the radius stays on the edge, towards it.
+    MinimapIcon& goal = icon("Goal", {-300, 0, 150}, {1, 0.8f, 0.2f, 1});
+    goal.keepOnEdge = true;
+    dots = m.dots();
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_NEAR(dots[1].point.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(dots[1].point.y, 0.5f, 1e-5f);
 }
 
 } // namespace
