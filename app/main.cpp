@@ -50,6 +50,7 @@ struct CommandLine {
     std::string reportType = "QuestManager";
     std::string screenshot;
     bool benchRender = false;
+    bool noTouchControls = false;
     bool autoplay = false;
     int lastQuest = 29;
     std::string record;
@@ -179,7 +180,9 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("talon ") + TALON_VERSION);
     app.add_flag("--headless", cl.headless, "Run without a window");
     app.add_flag("--drive", cl.drive, "Take driver commands on standard input, answer on standard output");
-    app.add_option("--script", cl.script, "Run the driver commands of a file")->check(CLI::ExistingFile);
+    app.add_option("--script", cl.script,
+                   "Run the driver commands of a file (with --bench-render: set the benchmark's scene up)")
+        ->check(CLI::ExistingFile);
     app.add_option("--scene", cl.scene, "Scene to start in (default: the first of the build)");
     app.add_option("--seed", cl.seed, "Seed of the random source")->capture_default_str()->check(seedValue());
     app.add_option("--dt", cl.dt, "Frame duration in seconds")
@@ -211,6 +214,8 @@ int main(int argc, char** argv) {
         "--bench-render", cl.benchRender,
         "Desktop: draw frames without vsync (600 unless --frames), print the frame rate; scene GamePlay "
         "unless --scene");
+    app.add_flag("--no-touch-controls", cl.noTouchControls,
+                 "Desktop: start with the on-screen controls hidden (F3 shows them)");
     app.add_flag("--autoplay", cl.autoplay,
                  "Let the bot play the game (headless unless a window is asked for)");
     app.add_option("--last-quest", cl.lastQuest, "Autoplay: stop after this quest succeeds")
@@ -234,8 +239,9 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     if (cl.benchRender && cl.scene.empty()) cl.scene = "GamePlay";
 
-    // A script is a batch run: no window to watch it in unless one is asked for.
-    bool headless = cl.headless || (!cl.script.empty() && !cl.window) || cl.autoplay;
+    // A script is a batch run: no window to watch it in unless one is asked for (a
+    // benchmark's script sets up what the window then draws).
+    bool headless = cl.headless || (!cl.script.empty() && !cl.window && !cl.benchRender) || cl.autoplay;
     // A recording replays with the seed, frame size, screen, starting scene, saved data
     // and clock it was made with; what the command line gives explicitly wins (and the
     // replay says that it does not fit).
@@ -314,7 +320,8 @@ int main(int argc, char** argv) {
                 recorder->driverCommandEnded(c, a);
             };
         }
-        std::string speed = cl.replaySpeed.empty() ? (headless ? "fast" : "recorded") : cl.replaySpeed;
+        std::string speed =
+            cl.replaySpeed.empty() ? (headless || cl.benchRender ? "fast" : "recorded") : cl.replaySpeed;
         if (speed == "recorded") driver->pace = recordedSpeed();
     }
     if (!rt.start(cl.scene)) {
@@ -340,6 +347,7 @@ int main(int argc, char** argv) {
         d.screenshot = cl.screenshot;
         d.driver = driver ? &*driver : nullptr;
         d.benchmark = cl.benchRender;
+        d.touchControls = !cl.noTouchControls;
         d.script = script.is_open() ? &script : nullptr;
         d.recorder = recorder ? &*recorder : nullptr;
         d.realTime = cl.realTime;

@@ -137,7 +137,7 @@ const GlModelPass::GpuModel& GlModelPass::gpu(const std::shared_ptr<const Model>
 
 void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
     frame_ = frame;
-    drawn_ = culled_ = batches_ = 0;
+    drawn_ = culled_ = batches_ = posed_ = 0;
     instances_.clear();
     joints_.clear();
     opaque_.clear();
@@ -167,6 +167,7 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
             if (r->skin.size() == g.restSkin.size()) {
                 inst.jointBase = static_cast<float>(joints_.size());
                 joints_.insert(joints_.end(), r->skin.begin(), r->skin.end());
+                ++posed_;
             } else {
                 auto [it, added] = restBase.emplace(&g, static_cast<float>(joints_.size()));
                 if (added) joints_.insert(joints_.end(), g.restSkin.begin(), g.restSkin.end());

@@ -36,6 +36,10 @@ class GlModelPass {
     int drawn() const { return drawn_; }
     int culled() const { return culled_; }
     int batches() const { return batches_; }
+    // Models in view this frame.
+    int modelsInView() const { return static_cast<int>(instances_.size()); }
+    // Skinned models in view drawn in a pose of their own (not standing at rest).
+    int posed() const { return posed_; }
 
   private:
     struct GpuModel {
@@ -65,7 +69,7 @@ class GlModelPass {
     std::vector<Instance> instances_;
     std::vector<glm::mat4> joints_;
     std::vector<Item> opaque_, blended_;
-    int drawn_ = 0, culled_ = 0, batches_ = 0;
+    int drawn_ = 0, culled_ = 0, batches_ = 0, posed_ = 0;
     gl::LightingUniforms light_;
     struct {
         GLint joints, texture, textured;

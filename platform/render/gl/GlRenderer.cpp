@@ -299,6 +299,8 @@ void GlRenderer::drawOpaque(const RenderList& list, const GlFrame& frame) {
     stats_.drawn += models_->drawn();
     stats_.culled += models_->culled();
     stats_.batches += models_->batches();
+    stats_.models += models_->modelsInView();
+    stats_.posed += models_->posed();
 }
 
 // The sky at the far plane, in the pixels the opaque meshes left open.

@@ -39,6 +39,8 @@ class GlRenderer {
         int drawn = 0;   // meshes and terrain chunks
         int culled = 0;  // meshes out of view
         int batches = 0; // draw calls
+        int models = 0;  // models in view (also counted in drawn)
+        int posed = 0;   // skinned models among them drawn in a pose of their own
     };
     const Stats& lastStats() const { return stats_; }
 

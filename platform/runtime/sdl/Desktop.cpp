@@ -20,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -101,6 +103,7 @@ class DesktopApp {
 
     bool open();
     int run();
+    bool runSetup();
     void frameEnded();
 
   private:
@@ -133,6 +136,7 @@ class DesktopApp {
     // timing
     std::uint64_t lastPresent_ = 0;
     double renderSeconds_ = 0.0;
+    double modelsInView_ = 0.0, posedInView_ = 0.0; // summed over the counted frames
     float fps_ = 0.0f, frameMs_ = 0.0f;
 };
 
@@ -396,9 +400,27 @@ void DesktopApp::frameEnded() {
     }
     present();
     renderSeconds_ += seconds(SDL_GetPerformanceCounter() - start);
+    modelsInView_ += renderer_->lastStats().models;
+    posedInView_ += renderer_->lastStats().posed;
     // Events that came while drawing count for the next frame (driver commands run
     // many frames without going back to the loop).
     pumpEvents();
+}
+
+bool DesktopApp::runSetup() {
+    std::string line;
+    while (Driver::readLine(*options_.script, line)) {
+        if (quit_ || rt_.quitRequested()) return false;
+        std::string answer = options_.driver->handleLine(line);
+        if (answer.empty()) continue; // a blank line or a comment
+        auto reply = nlohmann::json::parse(answer, nullptr, false);
+        if (!reply.is_object() || !reply.value("ok", false)) {
+            Log::error("set-up command failed: " + line + " -> " + answer);
+            std::fprintf(stderr, "talon: set-up command failed: %s -> %s\n", line.c_str(), answer.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 int DesktopApp::run() {
@@ -413,11 +435,17 @@ int DesktopApp::run() {
     if (options_.driver && !options_.script) reader.emplace();
 
     pumpEvents();
+    // A benchmark's script only sets up what the counted frames then draw.
+    bool setup = options_.benchmark && options_.driver && options_.script;
+    if (setup && !runSetup()) return 2;
+    bool scripted = options_.driver && options_.script && !setup,
+         interactive = options_.driver && !options_.script;
     int frame = 0;
+    modelsInView_ = posedInView_ = 0.0;
     std::uint64_t begin = SDL_GetPerformanceCounter(), last = begin;
     renderSeconds_ = 0.0;
     while (!quit_ && !rt_.quitRequested()) {
-        if (options_.driver && options_.script) {
+        if (scripted) {
             // A script runs line by line; its frames draw themselves.
             std::string line;
             if (!Driver::readLine(*options_.script, line)) break;
@@ -426,7 +454,7 @@ int DesktopApp::run() {
             pumpEvents();
             continue;
         }
-        if (options_.driver) {
+        if (interactive) {
             bool handled = false;
             while (auto line = reader->next()) {
                 handled = true;
@@ -459,9 +487,11 @@ int DesktopApp::run() {
     if (options_.benchmark && frame > 0) {
         double fps = static_cast<double>(frame) / std::max(total, 1e-9);
         std::printf("render benchmark: %d frames at %dx%d in %.2f s: %.1f frames per second "
-                    "(drawing %.2f ms, game %.2f ms per frame)\n",
+                    "(drawing %.2f ms, game %.2f ms per frame; %.0f models in view, %.0f of them posed "
+                    "skinned figures)\n",
                     frame, Screen::width(), Screen::height(), total, fps, 1000.0 * renderSeconds_ / frame,
-                    1000.0 * std::max(0.0, total - renderSeconds_) / frame);
+                    1000.0 * std::max(0.0, total - renderSeconds_) / frame, modelsInView_ / frame,
+                    posedInView_ / frame);
         std::fflush(stdout);
     }
     int status = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace talon {
 
@@ -33,7 +34,9 @@ struct DesktopOptions {
     bool realTime = false;
     bool vsync = true;
     // Render benchmark: no vsync, `frames` frames (600 by default), then the frame rate
-    // is printed on standard output.
+    // is printed on standard output. A script (with the driver) sets the scene up first:
+    // the frames it steps are drawn but not counted, and a command that fails ends the
+    // run with status 2.
     bool benchmark = false;
     // The input layer's on-screen controls (drawn and taking touches); F3 toggles them.
     bool touchControls = true;
