@@ -10,6 +10,8 @@ TREES = ["TreePine", "TreeOak", "TreeBirch"]
 TREE_SCALE = 1.7
 NEST_MODELS = {"NestTwigs": "NestA", "NestStones": "NestB", "NestReeds": "NestC"}
 NEST_SCALE = 2.3
+# Bodies placed in the scene (by their object's name) and the model they wear.
+BODY_MODELS = {"Rabbit": "Rabbit", "Deer": "Deer"}
 
 
 def model(name, color=None):
@@ -78,6 +80,16 @@ def dress_object(o):
              "rotation": [0, 160 + 50 * k, 0], "scale": [0.7, 0.7, 0.7],
              "components": [model("Chick" if k == 0 else "Chick2"), idle("Call" if k else "Idle", 0.8 if k else 2.0)]}
             for k in range(2))
+    elif o.get("tag") == "Dead" and name in BODY_MODELS and "Figure" in kids:
+        # A body lying where it fell: the creature's model held in its "Dead" pose.
+        fig = kids["Figure"]
+        replace_mesh(fig, model(BODY_MODELS[name]), idle("Dead", 2.0))
+        for key in ("rotation", "position", "scale"):
+            fig.pop(key, None)
+    elif name == "Kangaroo" and any(c.get("mesh") == "Creature" for c in o["components"]):
+        # The food zone's kangaroo; the zone's clip player poses it.
+        replace_mesh(o, model("Kangaroo"))
+        o.pop("scale", None)
     elif name == "Mate":
         replace_mesh(o, model("Mate"), idle())
     elif name.startswith("Packmate"):
