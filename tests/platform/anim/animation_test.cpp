@@ -470,3 +470,51 @@ TEST(AnimatorControllerTest, MalformedLayersAreRefusedWithAReason) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AnimatorContentTest, TheBirdLooksIntoATurnWhateverItsBodyPlays) {
+    Engine engine;
+    auto& anim = engine.createObject("bird").addComponent<Animator>();
+    anim.controller = "Bird"; // content/animators/Bird.json
+    auto bird = Model::load("Bird");
+    ASSERT_TRUE(bird);
+    int head = anim.GetLayerIndex("Head");
+    ASSERT_GT(head, 0);
+    int neck = bird->nodeIndex("Neck"), leg = bird->nodeIndex("LegR");
+    // The neck's turn against the body's own pose, in degrees about the vertical.
+    auto turn = [&] {
+        Pose with, without;
+        anim.samplePose(*bird, with);
+        anim.SetLayerWeight(head, 0.0f);
+        anim.samplePose(*bird, without);
+        anim.SetLayerWeight(head, 1.0f);
+        EXPECT_EQ(with[static_cast<std::size_t>(leg)].rotation,
+                  without[static_cast<std::size_t>(leg)].rotation);
+        glm::quat d = glm::inverse(without[static_cast<std::size_t>(neck)].rotation) *
+                      with[static_cast<std::size_t>(neck)].rotation;
+        return degreesAbout(d, {0, 1, 0});
+    };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            engine.runFrame(dt);
+    };
+    anim.SetFloat("Turn", 0.25f); // steering right
+    frames(12);
+    EXPECT_EQ(anim.currentStateName(head), "LookRight");
+    EXPECT_NEAR(turn(), 28.0f, 0.5f);
+    anim.SetFloat("Forward", 0.5f); // walking on: the body's state changes, the look stays
+    frames(4);
+    EXPECT_EQ(anim.currentStateName(), "Walk");
+    EXPECT_NEAR(turn(), 28.0f, 0.5f);
+    anim.SetFloat("Turn", -0.25f); // through "Ahead" to the other side
+    frames(24);
+    EXPECT_EQ(anim.currentStateName(head), "LookLeft");
+    EXPECT_NEAR(turn(), -28.0f, 0.5f);
+    anim.SetFloat("Turn", 0.0f);
+    frames(12);
+    EXPECT_EQ(anim.currentStateName(head), "Ahead");
+    EXPECT_NEAR(turn(), 0.0f, 1e-3f);
+}
+
+} // namespace
