@@ -151,15 +151,25 @@ def seller(name, robe, hat, goods):
 
 
 def door():
+    """A stone doorway whose wooden leaf turns about its foot: "Closed" stands it up,
+    "BreakForward" and "BreakBackward" knock it flat to the front (+z) or the back."""
     f = Figure("Door")
     stone, wood, iron = (0.5, 0.48, 0.45), (0.45, 0.3, 0.17), (0.25, 0.25, 0.27)
+    f.joint("Frame", None, (0, 0, 0))
+    f.joint("Leaf", "Frame", (0, 0.02, 0))
     for x in (-1.25, 1.25):
-        f.box(None, (x, 1.5, 0), (0.5, 3.0, 0.6), stone)
-    f.box(None, (0, 3.2, 0), (3.0, 0.5, 0.6), stone)
-    f.box(None, (0, 1.475, 0), (2.0, 2.95, 0.18), wood)
+        f.box("Frame", (x, 1.5, 0), (0.5, 3.0, 0.6), stone)
+    f.box("Frame", (0, 3.2, 0), (3.0, 0.5, 0.6), stone)
+    f.box("Leaf", (0, 1.475, 0), (2.0, 2.95, 0.18), wood)
     for y in (0.7, 2.3):
-        f.box(None, (0, y, 0.1), (1.9, 0.12, 0.04), iron)
-    f.box(None, (0.7, 1.4, 0.12), (0.1, 0.1, 0.06), iron)
+        f.box("Leaf", (0, y, 0.1), (1.9, 0.12, 0.04), iron)
+    f.box("Leaf", (0.7, 1.4, 0.12), (0.1, 0.1, 0.06), iron)
+    f.posed("Closed", 1.0, [(0, {}), (1.0, {})])
+    for name, s in (("BreakForward", 1), ("BreakBackward", -1)):
+        # It gives, falls faster and faster, and bounces once on the ground.
+        f.posed(name, 1.0, [(0, {}), (0.12, {"Leaf": (s * 6, 0, 2)}), (0.45, {"Leaf": (s * 55, 0, 4)}),
+                            (0.62, {"Leaf": (s * 88, 0, 5)}), (0.74, {"Leaf": (s * 80, 0, 5)}),
+                            (0.86, {"Leaf": (s * 88, 0, 5)}), (1.0, {"Leaf": (s * 88, 0, 5)})])
     return f
 
 

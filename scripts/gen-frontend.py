@@ -16,6 +16,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from frontend_ui import (at, button, draw, full, image, label, listener, mesh, obj, panel, rect,  # noqa: E402
                          sd_arc, sd_box, sd_circle, sd_polygon, sd_segment, switch, union)
 import gameplay_tutorial  # noqa: E402
+import gameplay_effects  # noqa: E402
 import gameplay_models  # noqa: E402
 import menu_shop  # noqa: E402
 
@@ -362,11 +363,11 @@ def tutorial_scene():
 
 def outputs():
     scenes = {
-        "MainMenu": gameplay_models.dress_menu(menu_scene()),
+        "MainMenu": gameplay_effects.sway(gameplay_models.dress_menu(menu_scene())),
         "Loading": loading_scene("Loading", "GamePlay", TIPS_PLAY, 0.34, True, "Flying out to the valley"),
         "LoadingBeforeMenu": loading_scene("LoadingBeforeMenu", "MainMenu", TIPS_MENU, 0.5, False,
                                            "Flying home"),
-        "Tutorial": gameplay_models.dress_menu(tutorial_scene()),
+        "Tutorial": gameplay_effects.sway(gameplay_models.dress_menu(tutorial_scene())),
     }
     out = {ROOT / "content/scenes" / (n + ".json"): (json.dumps(s, indent=1) + "\n").encode()
            for n, s in scenes.items()}

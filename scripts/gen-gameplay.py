@@ -15,6 +15,7 @@ from pathlib import Path
 
 import gameplay_ads
 import gameplay_creatures
+import gameplay_effects
 import gameplay_flight
 import gameplay_models
 import gameplay_notice
@@ -551,7 +552,7 @@ def main():
     args = ap.parse_args()
     assert len(QUESTS) == 30
     outputs = {
-        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_hud.add(gameplay_notice.add(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE)))),
+        ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_effects.add(gameplay_hud.add(gameplay_notice.add(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE)))), globals()),
                                                           separators=(",", ":")) + "\n",
         ROOT / "content/localisation/en.json": json.dumps(texts(), indent=2, ensure_ascii=False) + "\n",
     }

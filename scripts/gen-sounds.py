@@ -235,6 +235,17 @@ def screech(rng):
 SCALE = [0, 2, 4, 7, 9, 12, 14, 16]
 
 
+def door_break(rng):
+    """Wood giving way: a sharp crack, splintering, and the leaf's heavy thump on the ground."""
+    out = silence(1.1)
+    mix_into(out, noise(0.08, rng, 0.05, 0.9, decay=25), 0.0, 1.0)
+    for k in range(6):
+        mix_into(out, noise(0.05, rng, 0.1, 0.7, decay=40), 0.05 + 0.06 * k + rng.uniform(0, 0.03), 0.5)
+    mix_into(out, tone(70, 0.35, (1.0, 0.6, 0.3), decay=9), 0.62, 0.9)
+    mix_into(out, noise(0.3, rng, 0.01, 0.2, decay=10), 0.62, 0.6)
+    return normalise(out, 0.8)
+
+
 def music(rng, root, chords, tempo, bars=8):
     beat = 60.0 / tempo
     buf = silence(bars * 4 * beat)
@@ -267,7 +278,7 @@ SOUNDS = {
     "RabbitAlarm": squeak, "DeerAlarm": deer_call, "Howl": wolf_howl, "Hiss": snake_hiss, "Roar": rex_roar,
     "Grunt": kangaroo_grunt, "Bite": bite, "Buzz": buzz, "CreatureHit": creature_hit,
     "CreatureDeath": creature_death, "Growl": growl, "RivalCall": rival_call, "Screech": screech,
-    "MusicMenu": music_menu, "MusicPlay": music_play,
+    "MusicMenu": music_menu, "MusicPlay": music_play, "DoorBreak": door_break,
 }
 
 

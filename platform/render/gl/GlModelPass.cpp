@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/packages/VegetationSway.h"
 #include "platform/render/ModelRenderer.h"
 #include "platform/render/PoseInterpolation.h"
 #include "platform/render/RenderList.h"
@@ -29,25 +30,38 @@ layout(location = 6) in mat4 iModel;
 layout(location = 10) in mat3 iNormal;
 layout(location = 13) in vec4 iColor;
 layout(location = 14) in vec4 iEmission;
-layout(location = 15) in float iJointBase;
+layout(location = 15) in vec4 iExtra; // joint base, sway height, bend, phase
 uniform samplerBuffer uJoints;
+uniform vec4 uWind; // lean per metre of height, shake in metres, time, 1 while blowing
+uniform vec2 uWindDir;
 out vec4 vColor;
 out vec2 vUv;
 mat4 joint(uint j) {
-    int t = (int(iJointBase) + int(j)) * 4;
+    int t = (int(iExtra.x) + int(j)) * 4;
     return mat4(texelFetch(uJoints, t), texelFetch(uJoints, t + 1), texelFetch(uJoints, t + 2),
                 texelFetch(uJoints, t + 3));
 }
 void main() {
     vec4 local = vec4(aPos, 1.0);
     vec3 normal = aNormal;
-    if (iJointBase >= 0.0) {
+    if (iExtra.x >= 0.0) {
         mat4 skin = aWeights.x * joint(aJoints.x) + aWeights.y * joint(aJoints.y) +
                     aWeights.z * joint(aJoints.z) + aWeights.w * joint(aJoints.w);
         local = skin * local;
         normal = mat3(skin) * normal;
     }
     vec4 world = iModel * local;
+    // Plants lean with the wind's gusts and shake at the top, more towards the top; the
+    // phase keeps neighbours out of step.
+    if (iExtra.y > 0.0 && uWind.w > 0.5) {
+        float k = clamp(local.y / iExtra.y, 0.0, 1.0);
+        k *= k;
+        float t = uWind.z, ph = iExtra.w;
+        float gust = 0.6 + 0.3 * sin(t * 1.3 + ph) + 0.1 * sin(t * 3.7 + ph * 1.7);
+        float height = iExtra.y * length(iModel[1].xyz);
+        float lean = k * iExtra.z * (uWind.x * gust * height + uWind.y * sin(t * 7.0 + ph * 2.3));
+        world.xz += uWindDir * lean;
+    }
     gl_Position = uViewProj * world;
     vColor = vec4(shade(aColor.rgb * iColor.rgb, iNormal * normal, world.xyz, iEmission), aColor.a * iColor.a);
     vUv = aUv;
@@ -73,7 +87,8 @@ GlModelPass::GlModelPass() {
     glGenTextures(1, &jointTexture_);
     light_.locate(program_);
     u_ = {glGetUniformLocation(program_, "uJoints"), glGetUniformLocation(program_, "uTexture"),
-          glGetUniformLocation(program_, "uTextured")};
+          glGetUniformLocation(program_, "uTextured"), glGetUniformLocation(program_, "uWind"),
+          glGetUniformLocation(program_, "uWindDir")};
 }
 
 GlModelPass::~GlModelPass() {
@@ -137,6 +152,7 @@ const GlModelPass::GpuModel& GlModelPass::gpu(const std::shared_ptr<const Model>
 
 void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
     frame_ = frame;
+    wind_ = VegetationSway::current(Engine::current());
     drawn_ = culled_ = batches_ = posed_ = 0;
     instances_.clear();
     joints_.clear();
@@ -163,6 +179,11 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
         Instance inst;
         inst.lit = gl::Instance::of(world, r->material.color, r->material.emission, r->material.unlit);
         inst.jointBase = -1.0f;
+        if (const auto* plant = r->gameObject().getComponent<VegetationSway>(); plant && wind_.blowing) {
+            inst.swayHeight = std::max(m->boundsMax.y, 0.01f);
+            inst.bend = plant->bend;
+            inst.phase = world[3].x * 0.37f + world[3].z * 0.21f;
+        }
         if (m->skinned()) {
             if (r->skin.size() == g.restSkin.size()) {
                 inst.jointBase = static_cast<float>(joints_.size());
@@ -212,6 +233,9 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
 void GlModelPass::setUniforms() {
     glUseProgram(program_);
     light_.set(frame_);
+    glUniform4f(u_.wind, 0.08f * wind_.intensity * wind_.angleMultiplier,
+                0.25f * wind_.shakeDistance * wind_.intensity, wind_.time, wind_.blowing ? 1.0f : 0.0f);
+    glUniform2f(u_.windDir, wind_.direction.x, wind_.direction.y);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_BUFFER, jointTexture_);
     glUniform1i(u_.joints, 1);
@@ -231,7 +255,7 @@ void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
         const std::uintptr_t base = d.instance * sizeof(Instance);
         gl::bindInstanceAttributes(instanceBuffer_, base, sizeof(Instance), 6);
         glEnableVertexAttribArray(15);
-        glVertexAttribPointer(15, 1, GL_FLOAT, GL_FALSE, sizeof(Instance),
+        glVertexAttribPointer(15, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, jointBase)));
         glVertexAttribDivisor(15, 1);
         glUniform1i(u_.textured, d.model->texture ? 1 : 0);

@@ -11,6 +11,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/packages/VegetationSway.h"
 #include "platform/render/gl/GlCommon.h"
 
 namespace talon {
@@ -62,9 +63,13 @@ class GlModelPass {
     GLuint program_ = 0, instanceBuffer_ = 0, jointBuffer_ = 0, jointTexture_ = 0;
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, GpuModel>> models_;
     GlFrame frame_;
+    Wind wind_;
     struct Instance {
         gl::Instance lit;
         float jointBase; // first joint texel / 4; -1: not skinned
+        // A plant in the wind: its height in model units (0: it does not sway), how
+        // readily it bends, and its phase.
+        float swayHeight = 0.0f, bend = 0.0f, phase = 0.0f;
     };
     std::vector<Instance> instances_;
     std::vector<glm::mat4> joints_;
@@ -72,7 +77,7 @@ class GlModelPass {
     int drawn_ = 0, culled_ = 0, batches_ = 0, posed_ = 0;
     gl::LightingUniforms light_;
     struct {
-        GLint joints, texture, textured;
+        GLint joints, texture, textured, wind, windDir;
     } u_{};
 };
 

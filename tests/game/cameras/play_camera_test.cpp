@@ -3,15 +3,19 @@
 // little in flight, keeps it in view through turns and stays clear of the ground.
 #include <gtest/gtest.h>
 
+#include "game/combat/DoorController.h"
 #include "game/flight/FlightController.h"
 #include "game/flight/WorldBounds.h"
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/PreferenceStore.h"
@@ -73,6 +77,27 @@ TEST_F(PlayCamera, StartsBehindTheBirdTrailsItInFlightAndKeepsItInViewThroughTur
     }
     // It follows rather than rides: at speed it falls back behind its rig.
     EXPECT_GT(farthestLag, 1.0f);
+}
+
+// The barn door of the play scene: the bird's attack, struck from before the door,
+// knocks it down away from the bird once, with its sound, and opens the doorway.
+TEST_F(PlayCamera, TheBirdsAttackBreaksTheBarnDoorOnceAwayFromTheBird) {
+    open(0);
+    GameObject& door = obj("World/Barn/Door");
+    Transform& t = obj("Bird").transform();
+    t.setPosition(door.transform().transformPoint({0, 0.3f, 1.3f}));
+    t.setRotation(door.transform().rotation() * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+    rt->step(60);
+    DoorController& d = *door.getComponent<DoorController>();
+    ASSERT_TRUE(d.closedDoor);
+    script().buttonTap("Fire1");
+    rt->step(10);
+    EXPECT_TRUE(d.breakDoorBackward);
+    EXPECT_FALSE(d.breakDoorForward);
+    EXPECT_TRUE(door.getComponent<AudioSource>()->isPlaying());
+    EXPECT_FALSE(door.getComponent<BoxCollider>()->enabled()) << "the doorway is open";
+    rt->step(60);
+    EXPECT_EQ(d.animator()->currentStateName(), "BreakBackward");
 }
 
 } // namespace

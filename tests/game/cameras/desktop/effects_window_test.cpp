@@ -1,0 +1,143 @@
+// The play scene's small effects in the desktop window (Xvfb): the trees sway in the
+// wind of "FV_WindZone", and the breakable door by the home breaks under the bird's
+// attack. Set TALON_EFFECTS_SHOTS to a folder to keep the pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "game/combat/DoorBreaker.h"
+#include "game/combat/DoorController.h"
+#include "game/quests/QuestManager.h"
+#include "game/quests/SavedState.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInputSource.h"
+#include "platform/media/ImageCodec.h"
+#include "platform/packages/VegetationSway.h"
+#include "platform/render/Camera.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/sdl/Desktop.h"
+#include "platform/store/PreferenceStore.h"
+#include "tests/support/TempDir.h"
+
+namespace talon::test {
+namespace {
+
+struct Box {
+    int x0, y0, x1, y1;
+};
+
+class EffectsWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; run under xvfb-run";
+        const char* keep = std::getenv("TALON_EFFECTS_SHOTS");
+        folder = keep ? std::filesystem::path(keep) : dir.path();
+        RuntimeOptions o;
+        o.temporaryDataDir = true;
+        o.headless = false;
+        rt = std::make_unique<Runtime>(o);
+        rt->prefs().setInt(SavedState::tutorial, 1);
+        ASSERT_TRUE(rt->start("GamePlay"));
+    }
+    // Runs frames in the window; the last one is pictured when a name is given.
+    // The window brings its own input source; scripted input joins it while it runs.
+    Image run(int frames, const std::string& picture = "", std::function<void(int)> script = {}) {
+        DesktopOptions d;
+        d.frames = frames;
+        d.vsync = false;
+        if (script) d.beforeFrame = script;
+        if (!picture.empty()) d.screenshot = (folder / picture).string();
+        EXPECT_EQ(runDesktop(*rt, d), 0);
+        if (picture.empty()) return {};
+        std::ifstream in(d.screenshot, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        ImageResult r = decodePng(bytes);
+        EXPECT_TRUE(r) << r.error;
+        return r ? *r.image : Image{};
+    }
+    GameObject& obj(const std::string& path) { return *rt->engine().findByPath(path); }
+
+    TempDir dir;
+    std::filesystem::path folder;
+    std::unique_ptr<Runtime> rt;
+};
+
+int changedIn(const Image& a, const Image& b, const std::vector<Box>& boxes) {
+    int changed = 0;
+    for (const Box& box : boxes)
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) {
+                std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
+                int d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
+                changed += d > 12;
+            }
+    return changed;
+}
+
+TEST_F(EffectsWindowTest, TreesSwayInTheWindAndStandStillWithoutIt) {
+    run(3);
+    QuestManager::ins->StartGame();
+    run(40); // the camera settles behind the standing bird
+    // The screen boxes of the trees in view, clear of the controls and the bird.
+    Camera& cam = *Camera::main();
+    glm::vec2 size = Camera::screenSize();
+    std::vector<Box> trees;
+    for (VegetationSway* plant : rt->engine().findObjectsOfType<VegetationSway>()) {
+        Transform& t = plant->transform();
+        if (!plant->gameObject().activeInHierarchy() || t.lossyScale().y < 1.0f) continue;
+        glm::vec3 foot = cam.WorldToScreenPoint(t.position(), size);
+        glm::vec3 top = cam.WorldToScreenPoint(t.transformPoint({0, 5.5f, 0}), size);
+        if (foot.z <= 0 || foot.z > 300) continue;
+        int h = static_cast<int>(foot.y - top.y);
+        Box b{static_cast<int>(top.x) - h / 2, static_cast<int>(top.y), static_cast<int>(top.x) + h / 2,
+              static_cast<int>(foot.y)};
+        if (h < 25 || b.x0 < 0.05f * size.x || b.x1 > 0.8f * size.x || b.y0 < 0.12f * size.y ||
+            b.y1 > 0.6f * size.y)
+            continue;
+        trees.push_back(b);
+    }
+    ASSERT_GE(trees.size(), 2u) << "no trees in view";
+    Image a = run(1, "trees-sway-0.png");
+    Image b = run(30, "trees-sway-1.png");
+    obj("FV_WindZone").setActive(false);
+    Image c = run(1, "trees-still-0.png");
+    Image d = run(30, "trees-still-1.png");
+    int swaying = changedIn(a, b, trees), still = changedIn(c, d, trees);
+    EXPECT_GT(swaying, 300) << trees.size() << " trees";
+    EXPECT_GT(swaying, 5 * std::max(still, 1)) << "still " << still;
+}
+
+TEST_F(EffectsWindowTest, TheBirdsAttackKnocksTheBarnDoorDown) {
+    run(3);
+    QuestManager::ins->StartGame();
+    // The bird stands before the barn door, facing it.
+    GameObject& door = obj("World/Barn/Door");
+    Transform& bird = obj("Bird").transform();
+    glm::vec3 front = door.transform().transformPoint({0, 0, 1.3f});
+    bird.setPosition(front + glm::vec3(0, 0.3f, 0));
+    bird.setRotation(door.transform().rotation() * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+    run(60, "door-closed.png");
+    ASSERT_FALSE(door.getComponent<DoorBreaker>()->broken());
+    run(80, "door-broken.png", [&](int f) {
+        if (f == 1) rt->engine().system<InputSystem>().scripted().buttonTap("Fire1");
+    });
+    DoorController& d = *door.getComponent<DoorController>();
+    EXPECT_TRUE(d.breakDoorBackward) << "struck from the front, it falls away from the bird";
+    EXPECT_FALSE(d.breakDoorForward);
+    EXPECT_EQ(d.animator()->currentStateName(), "BreakBackward");
+}
+
+} // namespace
+} // namespace talon::test
