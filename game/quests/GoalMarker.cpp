@@ -159,6 +159,10 @@ void GoalMarker::lateUpdate() {
     Camera* cam = Camera::main();
     auto* rect = gameObject().getComponent<ui::RectTransform>();
     if (!qm || !cam || !rect || !qm->Player) return showParts(false);
+    // Guidance for play: not over a panel that takes the screen (the tutorial's, pause).
+    if (InputSystem* input = Engine::current().findSystem<InputSystem>();
+        input && input->playControlsHidden())
+        return showParts(false);
     glm::vec3 bird = qm->Player->transform().position();
     std::optional<glm::vec3> target = goal(*qm, bird);
     if (!target) return showParts(false);

@@ -46,6 +46,8 @@ class InputSystem : public EngineSystem {
     void hideTouchControls(bool hide) { controlsHidden_ += hide ? 1 : -1; }
     // The on-screen controls are on and no scene hides them: drawn and working.
     bool touchControlsShown() const { return touchControls_ && controlsHidden_ <= 0; }
+    // A scene or panel over the play controls hides them (whether or not they are on).
+    bool playControlsHidden() const { return controlsHidden_ > 0; }
 
     float axis(std::string_view name) const;
     bool button(std::string_view name) const;

@@ -271,8 +271,9 @@ TEST_F(HudLayout, NoWidgetsOverlapAndEveryTextFitsInEachPanelStateAndSize) {
     }
 }
 
-// The touch controls show only with the play controls, never over a panel or the
-// notice that asks to turn a portrait screen; the tray keeps the quest's text in play.
+// The touch controls and the goal's marker show only with the play controls, never
+// over a panel or the notice that asks to turn a portrait screen; the tray keeps the
+// quest's text in play.
 TEST_F(HudLayout, TheTouchControlsShowOnlyWithThePlayControls) {
     send({{"cmd", "prefs"}, {"op", "set"}, {"key", "Tutorial"}, {"type", "int"}, {"value", 1}});
     rt.currency().add(CurrencyStore::coins, 1234 - rt.currency().balance(CurrencyStore::coins));
@@ -290,10 +291,15 @@ TEST_F(HudLayout, TheTouchControlsShowOnlyWithThePlayControls) {
               Localisation::instance().translate("Level 0 Ins").value_or("?"));
     for (const char* panel : {"Canvas/PausePanel", "Canvas/RevivePnl", "Canvas/FailurePanel",
                               "Canvas/Results/SuccessPanel", "Canvas/NestPanel", "Canvas/CoinShopPanel"}) {
+        ui::Image* marker = at("Canvas/GoalMarker")->getComponent<ui::Image>();
         at(panel)->setActive(true);
         EXPECT_FALSE(input.touchControlsShown()) << panel;
+        send({{"cmd", "step"}, {"frames", 1}});
+        EXPECT_FALSE(marker->enabled()) << "the goal's marker under " << panel;
         at(panel)->setActive(false);
         EXPECT_TRUE(input.touchControlsShown()) << "after " << panel;
+        send({{"cmd", "step"}, {"frames", 1}});
+        EXPECT_TRUE(marker->enabled()) << "the goal's marker after " << panel;
     }
     Screen::setSize(540, 960);
     send({{"cmd", "step"}, {"frames", 1}});
