@@ -4,6 +4,7 @@ vegetation-sway package, and a VegetationSway on every plant), and a barn with a
 door the bird's attack breaks. gen-gameplay.py and gen-frontend.py call these on
 their finished scenes."""
 import math
+import random
 
 # How readily each plant model gives to the wind.
 PLANTS = {"TreePine": 0.8, "TreeOak": 0.7, "TreeBirch": 1.1, "Bush": 1.4}
@@ -78,8 +79,46 @@ def barn(g):
                rotation=[0, BARN_YAW, 0])
 
 
+def windmill(g, barn_obj):
+    """A windmill beside the barn whose sails turn (SOmobileFX_Rotate about their hub)."""
+    obj, mesh, ground = g["obj"], g["mesh"], g["ground"]
+    bx, _, bz = barn_obj["position"]
+    a = math.radians(BARN_YAW)
+    x, z = bx + 9 * math.cos(a), bz - 9 * math.sin(a)
+    wood, sail = [0.55, 0.45, 0.35, 1], [0.92, 0.9, 0.84, 1]
+    blades = [obj("Sail%d" % k, [mesh("Box", sail)], position=[0, 0, 0], rotation=[0, 0, 90 * k + 45],
+                  children=None) for k in range(4)]
+    for k, b in enumerate(blades):
+        b["children"] = [obj("Cloth", [mesh("Box", sail)], position=[0, 2.2, 0], scale=[0.7, 4, 0.06])]
+        b["components"] = []
+    return obj("Windmill", children=[
+        obj("Tower", [mesh("Cylinder", wood), {"type": "BoxCollider", "size": [1, 2, 1]}],
+            position=[0, 4, 0], scale=[2.2, 4, 2.2]),
+        obj("Cap", [mesh("Cone", [0.4, 0.3, 0.25, 1])], position=[0, 8.8, 0], scale=[2.8, 1.8, 2.8]),
+        obj("Hub", [mesh("Sphere", wood), {"type": "SOmobileFX_Rotate", "rotation": [0, 0, 45]}], blades,
+            position=[0, 7.6, 1.3], scale=[0.5, 0.5, 0.5]),
+    ], position=[round(x, 2), ground(x, z, -0.1), round(z, 2)], rotation=[0, BARN_YAW, 0])
+
+
+def clouds(g):
+    """Clouds drifting with the wind high over the valley (SOmobileFX_MoveBy); each quest
+    loads the scene afresh, so they never drift out of it."""
+    obj, mesh = g["obj"], g["mesh"]
+    rng = random.Random(7)
+    out = []
+    for k in range(14):
+        x, z = rng.uniform(100, 920), rng.uniform(100, 920)
+        s = rng.uniform(0.8, 1.6)
+        out.append(obj("Cloud%d" % k, [mesh("Sphere", [0.96, 0.97, 1.0, 0.9], emission=[0.25, 0.25, 0.27]),
+                                       {"type": "SOmobileFX_MoveBy", "moveby": [0, 0, round(rng.uniform(1.2, 2.4), 2)]}],
+                       position=[round(x, 1), round(rng.uniform(170, 220), 1), round(z, 1)], rotation=[0, 45, 0],
+                       scale=[round(40 * s, 1), round(9 * s, 1), round(24 * s, 1)]))
+    return obj("Clouds", children=out)
+
+
 def add(scene, g):
     """The play scene's effects."""
     world = next(o for o in scene["objects"] if o["name"] == "World")
-    world["children"].append(barn(g))
+    b = barn(g)
+    world["children"] += [b, windmill(g, b), clouds(g)]
     return sway(scene)

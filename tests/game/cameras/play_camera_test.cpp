@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/combat/DoorController.h"
+#include "game/effects/SceneEffects.h"
 #include "game/flight/FlightController.h"
 #include "game/flight/WorldBounds.h"
 #include "game/quests/QuestManager.h"
@@ -13,12 +14,14 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/input/InputMap.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Text.h"
 
 namespace talon::test {
 namespace {
@@ -98,6 +101,42 @@ TEST_F(PlayCamera, TheBirdsAttackBreaksTheBarnDoorOnceAwayFromTheBird) {
     EXPECT_FALSE(door.getComponent<BoxCollider>()->enabled()) << "the doorway is open";
     rt->step(60);
     EXPECT_EQ(d.animator()->currentStateName(), "BreakBackward");
+}
+
+// The effects scene of the build: it loads cleanly, shows its first effect, and the
+// keys step through the effects with the label naming the one shown.
+TEST(EffectsScene, TheKeysStepThroughTheEffectsAndTheLabelNamesTheOneShown) {
+    RuntimeOptions o;
+    o.temporaryDataDir = true;
+    Runtime rt(o);
+    ASSERT_TRUE(rt.start("Effects"));
+    ASSERT_EQ(rt.engine().scenes().lastLoadErrors(), 0u);
+    rt.step(2);
+    auto* demo = rt.engine().findObjectOfType<ParticleDemoController>();
+    ASSERT_TRUE(demo);
+    ASSERT_GE(demo->ParticleEffects().size(), 3u);
+    auto shown = [&] {
+        std::vector<int> on;
+        for (std::size_t i = 0; i < demo->ParticleEffects().size(); ++i)
+            if (demo->ParticleEffects()[i]->activeSelf()) on.push_back(static_cast<int>(i));
+        return on;
+    };
+    ScriptedInputSource& keys = rt.engine().system<InputSystem>().scripted();
+    EXPECT_EQ(shown(), std::vector<int>{0});
+    struct Step {
+        int key, want;
+    };
+    for (Step st : {Step{KeyCode::D, 1}, Step{KeyCode::D, 2}, Step{KeyCode::A, 1}}) {
+        const int want = st.want;
+        keys.keyDown(st.key);
+        rt.step(1);
+        keys.keyUp(st.key);
+        rt.step(1);
+        SCOPED_TRACE(want);
+        EXPECT_EQ(shown(), std::vector<int>{want});
+        EXPECT_EQ(demo->CurrentParticleEffectName->text,
+                  "Current Particle Effect: " + demo->ParticleEffects()[want]->name());
+    }
 }
 
 } // namespace

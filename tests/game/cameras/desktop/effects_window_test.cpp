@@ -125,9 +125,13 @@ TEST_F(EffectsWindowTest, TheBirdsAttackKnocksTheBarnDoorDown) {
     // The bird stands before the barn door, facing it.
     GameObject& door = obj("World/Barn/Door");
     Transform& bird = obj("Bird").transform();
-    glm::vec3 front = door.transform().transformPoint({0, 0, 1.3f});
-    bird.setPosition(front + glm::vec3(0, 0.3f, 0));
-    bird.setRotation(door.transform().rotation() * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+    glm::quat facing = door.transform().rotation() * glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0));
+    // From afar first: the barn and the windmill beside it, its sails turning.
+    bird.setPosition(door.transform().transformPoint({4, 0.3f, 22}));
+    bird.setRotation(facing);
+    run(40, "barn.png");
+    bird.setPosition(door.transform().transformPoint({0, 0.3f, 1.3f}));
+    bird.setRotation(facing);
     run(60, "door-closed.png");
     ASSERT_FALSE(door.getComponent<DoorBreaker>()->broken());
     run(80, "door-broken.png", [&](int f) {
