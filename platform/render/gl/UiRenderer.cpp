@@ -225,8 +225,10 @@ void UiRenderer::drawMinimap(ImDrawList& list, const Minimap& map, const UiItem&
     auto v = [](glm::vec2 p) { return ImVec2(p.x, p.y); };
     list.PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), true);
     for (const Minimap::Dot& d : map.dots()) {
-        glm::vec2 at = c + glm::vec2(d.point.x, -d.point.y) * half;
         float radius = std::max(1.5f, d.size * item.scale * 0.5f);
+        // Whole on the map, a dot on its edge too.
+        glm::vec2 room(half - radius - 1.0f);
+        glm::vec2 at = c + glm::clamp(glm::vec2(d.point.x, -d.point.y) * half, -room, room);
         list.AddCircleFilled(v(at), radius + 1.0f, colour(glm::vec4(0.0f, 0.0f, 0.0f, 0.6f)));
         list.AddCircleFilled(v(at), radius, colour(d.color));
     }

@@ -1,8 +1,8 @@
 // The play screen in desktop windows of three shapes (Xvfb): after a click on the
 // instruction screen's button the HUD and the touch controls are drawn where the layout
 // puts them at that size, grown on a large screen; with the goal off the screen its
-// arrow shows at the edge, clear of the HUD. Each keeps a screenshot (in
-// TALON_HUD_SHOTS when set).
+// arrow shows at the edge, clear of the HUD, and its dot on the minimap's edge. Each
+// keeps a screenshot (in TALON_HUD_SHOTS when set).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -176,6 +176,10 @@ TEST_F(HudWindowTest, AGoalOffTheScreenShowsAnArrowAtTheEdgeClearOfTheControls) 
     EXPECT_LT(arrow.x, 640.0f);
     EXPECT_GT(arrow.y, 360.0f);
     EXPECT_GT(shareOf(shot, arrow, pinGold, 0.2f), 0.15f) << "the arrow is drawn there";
+    // The minimap keeps the goal's dot on its edge towards it: the left one.
+    ui::Rect map = rect("Canvas/MiniMap");
+    ui::Rect leftEdge{map.x, map.y, map.width * 0.12f, map.height};
+    EXPECT_GT(shareOf(shot, leftEdge, pinGold, 0.2f), 0.01f) << "the goal's dot on the minimap's left edge";
     for (const InputMap::Control& c : InputMap::controls()) {
         if (c.kind == InputMap::ControlKind::LookPad) continue;
         glm::vec2 lo = c.low({1280, 720}), hi = c.high({1280, 720});
