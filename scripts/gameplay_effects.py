@@ -116,9 +116,60 @@ def clouds(g):
     return obj("Clouds", children=out)
 
 
+# The look-out tower east of the lake; its scope looks over the lake to the north-west.
+LOOKOUT = (420.0, 600.0)
+PLATFORM = 10.0
+
+
+def lookout(g):
+    """A wooden tower with a platform the bird lands on; standing there shows the scope
+    button, which looks through the tower's scope camera (CameraScopeController: drags
+    turn it, the slider zooms) until Back."""
+    obj, mesh, ground = g["obj"], g["mesh"], g["ground"]
+    x, z = LOOKOUT
+    wood = [0.5, 0.38, 0.25, 1]
+    posts = [obj("Post%d" % k, [mesh("Box", wood)], position=[sx * 1.8, PLATFORM / 2, sz * 1.8],
+                 scale=[0.35, PLATFORM, 0.35]) for k, (sx, sz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)])]
+    return obj("LookOutTower", children=posts + [
+        obj("Platform", [mesh("Box", [0.58, 0.45, 0.3, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
+            position=[0, PLATFORM, 0], scale=[4.6, 0.3, 4.6]),
+        obj("Flag", [mesh("Box", [0.85, 0.2, 0.15, 1])], position=[2.0, PLATFORM + 2.6, 2.0], scale=[0.05, 0.7, 1.0]),
+        obj("FlagPole", [mesh("Cylinder", wood)], position=[2.0, PLATFORM + 1.6, 2.3], scale=[0.08, 1.6, 0.08]),
+        obj("Zone", [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                     {"type": "BoxCollider", "isTrigger": True, "size": [4.4, 3, 4.4]},
+                     {"type": "LookOut", "scopeButton": "Canvas/ScopeButton", "scopeCamera": "LookOutTower/ScopeCamera",
+                      "scopePanel": "Canvas/ScopePanel", "mainCamera": "MainCamera"}],
+            position=[0, PLATFORM + 1.6, 0]),
+        obj("ScopeCamera", [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500},
+                            {"type": "CameraScopeController", "cam": "LookOutTower/ScopeCamera",
+                             "slider": "Canvas/ScopePanel/Zoom", "yMinLimit": -20, "yMaxLimit": 45,
+                             "xMinLimit": -180, "xMaxLimit": 0}],
+            active=False, position=[0, PLATFORM + 2.2, 0]),
+    ], position=[x, ground(x, z, -0.1), z])
+
+
+def scope_ui(g):
+    rect, button, label, listener = g["rect"], g["button"], g["label"], g["listener"]
+    look = button("ScopeButton", "Look out", rect((1, 1), (1, 1), (-175, -320), (170, 60)),
+                  [listener("LookOutTower/Zone", "LookOut", "Look")], color=(0.2, 0.35, 0.55, 0.95), active=False)
+    zoom = g["obj"]("Zoom", [rect((0.5, 0), (0.5, 0), (0, 60), (520, 36)), {"type": "Image", "color": [0, 0, 0, 0.55]},
+                             {"type": "Slider", "minValue": 0.15, "maxValue": 0.9}],
+                    [label("Zoom: drag here", 18)])
+    panel = g["obj"]("ScopePanel", [rect((0, 0), (1, 1)), {"type": "HideTouchControls"}], [
+        zoom,
+        label("Drag the view to look around", 20, "Hint", r=rect((0.5, 1), (0.5, 1), (0, -40), (600, 30))),
+        button("BackButton", "Back", rect((1, 1), (1, 1), (-100, -60), (160, 60)),
+               [listener("LookOutTower/Zone", "LookOut", "Back")]),
+    ], active=False)
+    return [look, panel]
+
+
 def add(scene, g):
     """The play scene's effects."""
     world = next(o for o in scene["objects"] if o["name"] == "World")
     b = barn(g)
     world["children"] += [b, windmill(g, b), clouds(g)]
+    scene["objects"].append(lookout(g))
+    canvas = next(o for o in scene["objects"] if o["name"] == "Canvas")
+    canvas["children"] += scope_ui(g)
     return sway(scene)

@@ -21,6 +21,8 @@
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
 namespace talon::test {
@@ -101,6 +103,41 @@ TEST_F(PlayCamera, TheBirdsAttackBreaksTheBarnDoorOnceAwayFromTheBird) {
     EXPECT_FALSE(door.getComponent<BoxCollider>()->enabled()) << "the doorway is open";
     rt->step(60);
     EXPECT_EQ(d.animator()->currentStateName(), "BreakBackward");
+}
+
+// The look-out tower: standing on its platform shows the scope button; looking through
+// the scope gives the view to its camera, whose slider zooms and whose drags turn it;
+// Back gives the view back to the follow camera.
+TEST_F(PlayCamera, TheLookOutsScopeTakesTheViewZoomsTurnsAndGivesItBack) {
+    open(0);
+    GameObject& button = obj("Canvas/ScopeButton");
+    EXPECT_FALSE(button.activeSelf());
+    Transform& t = obj("Bird").transform();
+    t.setPosition(obj("LookOutTower/Platform").transform().position() + glm::vec3(0, 0.5f, 0));
+    rt->step(30);
+    ASSERT_TRUE(button.activeInHierarchy()) << "standing on the platform";
+    ASSERT_TRUE(button.getComponent<ui::Button>()->click());
+    rt->step(2);
+    GameObject& scope = obj("LookOutTower/ScopeCamera");
+    Camera& cam = *scope.getComponent<Camera>();
+    EXPECT_EQ(Camera::main(), &cam);
+    EXPECT_FALSE(obj("MainCamera").activeSelf());
+    EXPECT_NEAR(cam.fieldOfView, 60.0f, 0.5f);
+    obj("Canvas/ScopePanel/Zoom").getComponent<ui::Slider>()->setValue(0.3f);
+    rt->step(2);
+    EXPECT_NEAR(cam.fieldOfView, 30.0f, 0.5f) << "zoomed in";
+    glm::quat before = scope.transform().rotation();
+    script().setAxis("Mouse X", -3.0f);
+    script().setAxis("Mouse Y", -1.0f);
+    rt->step(5);
+    script().setAxis("Mouse X", 0.0f);
+    script().setAxis("Mouse Y", 0.0f);
+    EXPECT_LT(std::abs(glm::dot(before, scope.transform().rotation())), 0.9999f)
+        << "the drag turned the view";
+    obj("Canvas/ScopePanel/BackButton").getComponent<ui::Button>()->click();
+    rt->step(2);
+    EXPECT_EQ(Camera::main(), obj("MainCamera").getComponent<Camera>());
+    EXPECT_TRUE(button.activeInHierarchy());
 }
 
 // The effects scene of the build: it loads cleanly, shows its first effect, and the
