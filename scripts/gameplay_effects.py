@@ -122,7 +122,8 @@ PLATFORM = 10.0
 
 
 def lookout(g):
-    """A wooden tower with a platform the bird lands on; standing there shows the scope
+    """A wooden tower with a platform the bird lands on (its flag on the side the scope
+    cannot turn to); standing there shows the scope
     button, which looks through the tower's scope camera (CameraScopeController: drags
     turn it, the slider zooms) until Back."""
     obj, mesh, ground = g["obj"], g["mesh"], g["ground"]
@@ -133,8 +134,8 @@ def lookout(g):
     return obj("LookOutTower", children=posts + [
         obj("Platform", [mesh("Box", [0.58, 0.45, 0.3, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
             position=[0, PLATFORM, 0], scale=[4.6, 0.3, 4.6]),
-        obj("Flag", [mesh("Box", [0.85, 0.2, 0.15, 1])], position=[2.0, PLATFORM + 2.6, 2.0], scale=[0.05, 0.7, 1.0]),
-        obj("FlagPole", [mesh("Cylinder", wood)], position=[2.0, PLATFORM + 1.6, 2.3], scale=[0.08, 1.6, 0.08]),
+        obj("Flag", [mesh("Box", [0.85, 0.2, 0.15, 1])], position=[2.0, PLATFORM + 2.6, -2.3], scale=[0.05, 0.7, 1.0]),
+        obj("FlagPole", [mesh("Cylinder", wood)], position=[2.0, PLATFORM + 1.6, -2.0], scale=[0.08, 1.6, 0.08]),
         obj("Zone", [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
                      {"type": "BoxCollider", "isTrigger": True, "size": [4.4, 3, 4.4]},
                      {"type": "LookOut", "scopeButton": "Canvas/ScopeButton", "scopeCamera": "LookOutTower/ScopeCamera",
@@ -152,12 +153,12 @@ def scope_ui(g):
     rect, button, label, listener = g["rect"], g["button"], g["label"], g["listener"]
     look = button("ScopeButton", "Look out", rect((1, 1), (1, 1), (-175, -320), (170, 60)),
                   [listener("LookOutTower/Zone", "LookOut", "Look")], color=(0.2, 0.35, 0.55, 0.95), active=False)
-    zoom = g["obj"]("Zoom", [rect((0.5, 0), (0.5, 0), (0, 60), (520, 36)), {"type": "Image", "color": [0, 0, 0, 0.55]},
+    zoom = g["obj"]("Zoom", [rect((0.5, 1), (0.5, 1), (0, -60), (520, 36)), {"type": "Image", "color": [0, 0, 0, 0.55]},
                              {"type": "Slider", "minValue": 0.15, "maxValue": 0.9}],
                     [label("Zoom: drag here", 18)])
     panel = g["obj"]("ScopePanel", [rect((0, 0), (1, 1)), {"type": "HideTouchControls"}], [
         zoom,
-        label("Drag the view to look around", 20, "Hint", r=rect((0.5, 1), (0.5, 1), (0, -40), (600, 30))),
+        label("Drag the view to look around", 20, "Hint", r=rect((0.5, 1), (0.5, 1), (0, -105), (600, 30))),
         button("BackButton", "Back", rect((1, 1), (1, 1), (-100, -60), (160, 60)),
                [listener("LookOutTower/Zone", "LookOut", "Back")]),
     ], active=False)

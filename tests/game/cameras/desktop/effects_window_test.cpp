@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "game/cameras/LookOut.h"
 #include "game/combat/DoorBreaker.h"
 #include "game/combat/DoorController.h"
 #include "game/quests/QuestManager.h"
@@ -26,6 +27,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Slider.h"
 #include "tests/support/TempDir.h"
 
 namespace talon::test {
@@ -141,6 +143,21 @@ TEST_F(EffectsWindowTest, TheBirdsAttackKnocksTheBarnDoorDown) {
     EXPECT_TRUE(d.breakDoorBackward) << "struck from the front, it falls away from the bird";
     EXPECT_FALSE(d.breakDoorForward);
     EXPECT_EQ(d.animator()->currentStateName(), "BreakBackward");
+}
+
+TEST_F(EffectsWindowTest, TheLookOutsScopeShowsTheValleyAndZoomsIn) {
+    run(3);
+    QuestManager::ins->StartGame();
+    obj("Bird").transform().setPosition(obj("LookOutTower/Platform").transform().position() +
+                                        glm::vec3(0, 0.5f, 0));
+    run(40, "lookout.png");
+    ASSERT_TRUE(obj("Canvas/ScopeButton").activeInHierarchy());
+    obj("LookOutTower/Zone").getComponent<LookOut>()->Look();
+    Image wide = run(10, "scope-wide.png");
+    obj("Canvas/ScopePanel/Zoom").getComponent<ui::Slider>()->setValue(0.25f);
+    Image zoomed = run(10, "scope-zoomed.png");
+    EXPECT_EQ(Camera::main(), obj("LookOutTower/ScopeCamera").getComponent<Camera>());
+    EXPECT_GT(changedIn(wide, zoomed, {{0, 100, 1280, 600}}), 20000) << "the zoom changes the picture";
 }
 
 } // namespace
