@@ -145,7 +145,7 @@ def dress_skin(o):
         for c in o["components"]:
             if c.get("type") == "MeshEffect":
                 c["model"] = SKIN_MODELS[o["name"]]
-                c["material"] = {"color": [1, 1, 1, 1]}
+                c["effect"] = {"Material": {"color": [1, 1, 1, 1]}}
 
 
 def emitter(**fields):

@@ -103,7 +103,7 @@ def bird_and_controls(objects, g):
 def skins(g):
     obj = g["obj"]
     return obj("Skins", children=[
-        obj("Skin%d" % k, [{"type": "MeshEffect", "material": {"color": c}}], active=False)
+        obj("Skin%d" % k, [{"type": "MeshEffect", "effect": {"Material": {"color": c}}}], active=False)
         for k, c in enumerate(SKINS) if c])
 
 

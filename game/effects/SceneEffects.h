@@ -11,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneManager.h"
+#include "platform/packages/MeshEffect.h" // ME_MeshMaterialEffect, the effects package's record
 #include "platform/render/Material.h"
 
 namespace talon {
@@ -109,12 +110,6 @@ class FXBlock : public Component {
     TALON_COMPONENT(FXBlock)
   public:
     std::vector<Template> particlePrefabs;
-};
-
-// What the effects package puts on a model's meshes.
-struct ME_MeshMaterialEffect {
-    talon::Material Material;
-    bool IsFirstMaterial = false;
 };
 
 // A titled separator shown with a field in the scene tools; no run-time behaviour.

@@ -10,17 +10,16 @@ namespace talon {
 int MeshEffect::apply(GameObject& target) const {
     int changed = 0;
     for (Renderer* r : target.getComponentsInChildren<Renderer>(true)) {
-        r->material = material;
+        r->material = effect.Material;
         if (auto* m = dynamic_cast<ModelRenderer*>(r); m && !model.empty()) m->model = model;
         ++changed;
-        if (firstMaterialOnly) break;
+        if (effect.IsFirstMaterial) break;
     }
     return changed;
 }
 
 TALON_REGISTER(MeshEffect) {
-    TALON_FIELD(material);
-    TALON_FIELD(firstMaterialOnly);
+    TALON_FIELD(effect);
     TALON_FIELD(model);
 }
 

@@ -17,16 +17,22 @@ TEST(MeshEffectTest, ASkinWithAModelSwapsTheModelAndDressesEveryRenderer) {
     tag.transform().setParent(&bird.transform());
     auto& marker = tag.addComponent<MeshRenderer>();
     MeshEffect& skin = engine.createObject("Skin").addComponent<MeshEffect>();
-    skin.material.color = {0.2f, 0.4f, 0.6f, 1.0f};
+    skin.effect.Material.color = {0.2f, 0.4f, 0.6f, 1.0f};
     skin.model = "ShopBird2";
     EXPECT_EQ(skin.apply(bird), 2);
     EXPECT_EQ(body.model, "ShopBird2");
-    EXPECT_EQ(body.material.color, skin.material.color);
-    EXPECT_EQ(marker.material.color, skin.material.color);
+    EXPECT_EQ(body.material.color, skin.effect.Material.color);
+    EXPECT_EQ(marker.material.color, skin.effect.Material.color);
     // Without a model the skin leaves the shape alone.
     skin.model.clear();
-    skin.material.color = glm::vec4(1.0f);
+    skin.effect.Material.color = glm::vec4(1.0f);
     skin.apply(bird);
     EXPECT_EQ(body.model, "ShopBird2");
     EXPECT_EQ(body.material.color, glm::vec4(1.0f));
+    // On the first mesh only: the body takes it, the marker keeps what it had.
+    skin.effect.IsFirstMaterial = true;
+    skin.effect.Material.color = {0.9f, 0.1f, 0.1f, 1.0f};
+    EXPECT_EQ(skin.apply(bird), 1);
+    EXPECT_EQ(body.material.color, skin.effect.Material.color);
+    EXPECT_EQ(marker.material.color, glm::vec4(1.0f));
 }
