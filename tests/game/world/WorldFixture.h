@@ -201,7 +201,8 @@ inline Json worldScene(std::vector<Json> questChildren, int quests = 30) {
     Json skins = node(
         "Skins", Json::array(),
         Json::array(
-            {node("Skin1", Json::parse(R"([{"type": "MeshEffect", "effect": {"Material": {"color": [1, 0, 0, 1]}}}])"),
+            {node("Skin1",
+                  Json::parse(R"([{"type": "MeshEffect", "effect": {"Material": {"color": [1, 0, 0, 1]}}}])"),
                   Json::array(), false)}));
     Json prototypes = node("Prototypes", Json::array(),
                            Json::array({node("Blood"), node("Dust"), node("Reach", Json::parse(R"([
