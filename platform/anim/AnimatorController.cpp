@@ -359,19 +359,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_v
         Log::error("animator controller name '" + std::string(name) + "' is not a plain name");
         return nullptr;
     }
-    auto path = Content::folder() / "animators" / (std::string(name) + ".json");
-    std::ifstream in(path);
-    if (!in) {
-        Log::error("animator controller '" + std::string(name) + "' not found at " + path.string());
-        return nullptr;
-    }
-    JsonRead doc = parseJson(in);
-    if (!doc.ok) {
-        Log::error("animator controller " + path.string() + ": malformed JSON (" + doc.error + ")");
-        return nullptr;
-    }
+    auto path = Content::file("animators", name);
     std::string error;
-    auto c = fromJson(doc.value, std::string(name), error);
+    auto doc = Content::json(path, error);
+    if (!doc) {
+        Log::error("animator controller '" + std::string(name) + "': " + error);
+        return nullptr;
+    }
+    auto c = fromJson(*doc, std::string(name), error);
     if (!c) {
         Log::error("animator controller " + path.string() + ": " + error);
         return nullptr;

@@ -38,21 +38,13 @@ constexpr std::size_t maxOggBytes = 32u << 20;
 
 // content/sounds/<name>.ogg; false without a note when there is no such file.
 bool loadRecording(std::string_view name, AudioClip& out, std::string& error, bool& present) {
-    auto path = Content::folder() / "sounds" / (std::string(name) + ".ogg");
-    std::ifstream in(path, std::ios::binary);
-    present = static_cast<bool>(in);
-    if (!in) return false;
-    std::vector<std::uint8_t> bytes;
-    in.seekg(0, std::ios::end);
-    auto size = static_cast<std::streamoff>(in.tellg());
-    if (size < 0 || static_cast<std::uint64_t>(size) > maxOggBytes) {
-        error = path.string() + ": too large for a sound";
-        return false;
-    }
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    AudioClip c = AudioClip::fromOgg(bytes, std::string(name), error);
+    auto path = Content::file("sounds", name, ".ogg");
+    std::error_code ec;
+    present = !path.empty() && std::filesystem::exists(path, ec);
+    if (!present) return false;
+    auto bytes = Content::readBytes(path, maxOggBytes, error);
+    if (!bytes) return false;
+    AudioClip c = AudioClip::fromOgg(*bytes, std::string(name), error);
     if (!c) {
         error = path.string() + ": " + error;
         return false;
@@ -63,18 +55,19 @@ bool loadRecording(std::string_view name, AudioClip& out, std::string& error, bo
 
 // content/sounds/<name>.json
 bool loadDescriptor(std::string_view name, AudioClip& out, std::string& error) {
-    auto path = Content::folder() / "sounds" / (std::string(name) + ".json");
-    std::ifstream in(path);
-    if (!in) {
+    auto path = Content::file("sounds", name);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) {
         error = "no sound named '" + std::string(name) + "'";
         return false;
     }
-    JsonRead read = parseJson(in);
-    if (!read.ok || !read.value.is_object()) {
-        error = path.string() + ": malformed JSON" + (read.ok ? "" : " (" + read.error + ")");
+    auto read = Content::json(path, error);
+    if (!read) return false;
+    if (!read->is_object()) {
+        error = path.string() + ": not a JSON object";
         return false;
     }
-    const Json& doc = read.value;
+    const Json& doc = *read;
     AudioClip c;
     c.name = std::string(name);
     const Json& len = doc.contains("length") ? doc["length"] : Json();

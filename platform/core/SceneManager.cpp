@@ -115,9 +115,8 @@ void SceneManager::setContentDir(std::string dir) {
     templates_.clear();
 }
 
-std::shared_ptr<Json> SceneManager::readJsonFile(const std::string& path, std::string& error) const {
-    auto doc = Content::readJson(path, error);
-    return doc ? std::make_shared<Json>(std::move(*doc)) : nullptr;
+std::shared_ptr<const Json> SceneManager::readJsonFile(const std::string& path, std::string& error) const {
+    return Content::json(path, error);
 }
 
 bool SceneManager::loadBuildList() {
@@ -502,7 +501,7 @@ std::shared_ptr<const TemplateAsset> SceneManager::loadTemplate(const std::strin
     }
     auto a = std::make_shared<TemplateAsset>();
     a->name = name;
-    a->root = std::move(*doc);
+    a->root = *doc;
     std::lock_guard lock(templatesMutex_);
     templates_[name] = a;
     return a;

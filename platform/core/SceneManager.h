@@ -63,7 +63,7 @@ class AsyncSceneLoad {
     std::string name_;
     int buildIndex_ = -1;
     std::future<void> work_;
-    std::shared_ptr<Json> parsed_;
+    std::shared_ptr<const Json> parsed_;
     std::string error_;
     std::atomic<bool> finished_{false};
     bool activated_ = false;
@@ -141,7 +141,7 @@ class SceneManager {
                           const std::string& prefix);
     bool replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file);
     Json write(const GameObject& root, bool forClone) const;
-    std::shared_ptr<Json> readJsonFile(const std::string& path, std::string& error) const;
+    std::shared_ptr<const Json> readJsonFile(const std::string& path, std::string& error) const;
     std::string scenePath(const std::string& name) const;
 
     Engine& engine_;

@@ -85,14 +85,15 @@ const Localisation::Table* Localisation::table(const std::string& language) {
     t.dir = dir;
     t.fromFile = true;
     std::filesystem::path file = dir / "localisation" / (language + ".json");
-    std::ifstream in(file);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
         Log::warning("Localisation: no file " + file.string());
     } else {
-        JsonRead doc = parseJson(in);
-        if (!doc.ok || !loadJson(language, doc.value, file.string())) {
+        std::string error;
+        auto doc = Content::json(file, error);
+        if (!doc || !loadJson(language, *doc, file.string())) {
             Log::error("Localisation: " + file.string() + " is not usable" +
-                       (doc.ok ? std::string() : " (" + doc.error + ")"));
+                       (doc ? std::string() : " (" + error + ")"));
         } else {
             tables_[language].dir = dir;
             tables_[language].fromFile = true;

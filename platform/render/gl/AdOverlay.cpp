@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/Content.h"
 #include "platform/media/ImageCodec.h"
 #include "platform/sdk/AdNetworks.h"
 #include "platform/sdk/MediationReport.h"
@@ -50,12 +51,12 @@ const TextureCache::Texture* AdOverlay::creative(const std::string& name) {
     if (it == creatives_.end()) {
         ui::Sprite sprite;
         // Plain names only: the creative is a setting, and it stays inside content/ads/.
-        if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-            name.find("..") == std::string::npos) {
-            std::ifstream in(adsDir_ / name, std::ios::binary);
-            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
-            ImageResult decoded = decodePng(bytes);
+        std::string error;
+        auto bytes = Content::plainName(name)
+                         ? Content::readBytes(adsDir_ / name, Content::kMaxImageBytes, error)
+                         : std::nullopt;
+        if (bytes) {
+            ImageResult decoded = decodePng(*bytes);
             if (decoded)
                 sprite = ui::Sprite::fromImage("ad:" + name,
                                                std::make_shared<const Image>(std::move(*decoded.image)));

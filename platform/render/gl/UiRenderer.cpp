@@ -8,6 +8,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "platform/core/Content.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/input/InputMap.h"
@@ -139,12 +140,11 @@ const TextureCache::Texture* TextureCache::get(const ui::Sprite& sprite) {
         return nullptr;
     }
     std::filesystem::path file = dir_ / "sprites" / (sprite.name + ".png");
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ImageResult decoded = in || in.eof() ? decodeImage(bytes) : ImageResult{};
+    std::string error;
+    auto bytes = Content::readBytes(file, Content::kMaxImageBytes, error);
+    ImageResult decoded = bytes ? decodeImage(*bytes) : ImageResult{};
     if (!decoded) {
-        Log::warning("sprite '" + sprite.name +
-                     "': " + (bytes.empty() ? std::string("no file ") + file.string() : decoded.error) +
+        Log::warning("sprite '" + sprite.name + "': " + (bytes ? decoded.error : error) +
                      "; drawn as a plain colour");
         missing_.insert(sprite.name);
         return nullptr;

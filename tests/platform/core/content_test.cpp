@@ -65,3 +65,43 @@ TEST(ContentTest, NamesStayInsideTheFolderAndFailuresNameThePath) {
     EXPECT_EQ((*good)["a"][1], 2);
     std::filesystem::remove_all(dir);
 }
+
+TEST(ContentTest, TheFileCacheAnswersRepeatedReadsAndSeesChanges) {
+    auto dir = std::filesystem::temp_directory_path() / "talon_content_cache_test";
+    std::filesystem::create_directories(dir);
+    Content::clearCache();
+    std::string error;
+    // A file that is missing is not remembered as missing.
+    EXPECT_EQ(Content::json(dir / "a.json", error), nullptr);
+    EXPECT_EQ(error, (dir / "a.json").string() + ": cannot be opened");
+    std::ofstream(dir / "a.json") << "{\"v\": 1}";
+    auto first = Content::json(dir / "a.json", error);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ((*first)["v"], 1);
+    auto again = Content::json(dir / "a.json", error);
+    EXPECT_EQ(again.get(), first.get()) << "a second read is the cached document";
+    EXPECT_EQ(Content::cacheStats().hits, 1u);
+
+    // Rewritten (another size, so also within one tick of the file clock): read anew.
+    std::ofstream(dir / "a.json") << "{\"v\": 22}";
+    auto changed = Content::json(dir / "a.json", error);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ((*changed)["v"], 22);
+    EXPECT_EQ((*first)["v"], 1) << "a holder of the old document keeps it";
+    // Broken on disk: the failure is reported, not the stale document.
+    std::ofstream(dir / "a.json") << "{\"v\": ";
+    EXPECT_EQ(Content::json(dir / "a.json", error), nullptr);
+    EXPECT_EQ(error.rfind((dir / "a.json").string() + ": not valid JSON (", 0), 0u) << error;
+
+    // Scenes and templates read through it: loading a scene again parses nothing.
+    Engine engine;
+    engine.scenes().setContentDir(TALON_TEST_DATA_DIR "/core");
+    ASSERT_TRUE(engine.scenes().loadBuildList());
+    ASSERT_TRUE(engine.scenes().loadScene("Second"));
+    engine.runFrame(1.0f / 60.0f);
+    auto hits = Content::cacheStats().hits;
+    ASSERT_TRUE(engine.scenes().loadScene("Second"));
+    engine.runFrame(1.0f / 60.0f);
+    EXPECT_EQ(Content::cacheStats().hits, hits + 1);
+    std::filesystem::remove_all(dir);
+}
