@@ -514,6 +514,21 @@ void Autoplay::chooseGoal() {
     releaseControls();
 }
 
+std::optional<glm::vec2> Autoplay::touchPoint(GameObject& prey) const {
+    Camera* cam = Camera::main();
+    if (!cam) return std::nullopt;
+    const float w = static_cast<float>(rt_.screenWidth()), h = static_cast<float>(rt_.screenHeight());
+    for (float up : {0.3f, 0.6f, 0.1f, 1.0f}) {
+        glm::vec3 sp = cam->WorldToScreenPoint(prey.transform().position() + glm::vec3(0.0f, up, 0.0f));
+        // Not under the edge controls either.
+        if (sp.z <= 0.5f || sp.x < 0.12f * w || sp.x > 0.88f * w || sp.y < 0.1f * h || sp.y > 0.9f * h) continue;
+        Ray ray = cam->ScreenPointToRay(glm::vec2(sp.x, sp.y));
+        std::optional<RaycastHit> hit = Physics::Raycast(ray.origin, ray.direction);
+        if (hit && hit->collider && &GamePlay::actorOf(*hit->collider) == &prey) return glm::vec2(sp.x, sp.y);
+    }
+    return std::nullopt;
+}
+
 GameObject* Autoplay::attacker() const {
     GameObject* b = bird();
     GameObject* best = nullptr;
@@ -559,35 +574,28 @@ void Autoplay::hunt(GameObject& prey) {
     }
 
     // The special attack: armed in flight with the button, launched by touching the
-    // marked creature on the screen.
+    // marked creature on the screen where nothing stands in front of it.
     bool strikeReady = sa && sa->remainaingAttacks > 0 && sa->AttackBtn && sa->AttackBtn->isInteractable();
     if (sa && sa->ActiveAttack) {
-        Camera* cam = Camera::main();
-        glm::vec3 sp = cam ? cam->WorldToScreenPoint(at + glm::vec3(0.0f, 0.3f, 0.0f)) : glm::vec3(-1.0f);
-        if (sp.z > 0.0f && sp.x >= 0 && sp.y >= 0 && sp.x < rt_.screenWidth() && sp.y < rt_.screenHeight()) {
-            input().touchTap(glm::vec2(sp.x, sp.y), 6);
+        if (std::optional<glm::vec2> at2 = touchPoint(prey)) {
+            input().touchTap(*at2, 6);
             activity_ = "picks a target";
             cooldown_ = 3;
             return;
         }
-        // Lost from view: disarm and close in again.
+        // Hidden or lost from view: disarm and find a better place.
         tapObject(sa->AttackBtn->gameObject());
+        vantage_ += 1.3f;
+        vantageSince_ = gameTime();
         activity_ = "disarms";
         return;
     }
-    if (strikeReady && fc->isFlying && !fc->Picked && d < 40.0f) {
-        Camera* cam = Camera::main();
-        glm::vec3 sp = cam ? cam->WorldToScreenPoint(at) : glm::vec3(-1.0f);
-        bool inView = sp.z > 2.0f && sp.x > 0.15f * rt_.screenWidth() && sp.x < 0.85f * rt_.screenWidth() &&
-                      sp.y > 0.1f * rt_.screenHeight() && sp.y < 0.8f * rt_.screenHeight();
-        if (inView && tapObject(sa->AttackBtn->gameObject())) {
-            activity_ = "arms the strike";
-            return;
-        }
+    bool seen = strikeReady && fc->isFlying && !fc->Picked && d < 40.0f && touchPoint(prey).has_value();
+    if (seen && tapObject(sa->AttackBtn->gameObject())) {
+        activity_ = "arms the strike";
+        return;
     }
     if (strikeReady) {
-        // Come in high, facing the creature, so it shows on the screen.
-        glm::vec3 over = at + glm::vec3(0.0f, 14.0f, 0.0f);
         if (!fc->isFlying && fc->isGrounded) {
             releaseControls();
             input().buttonTap(InputName::Jump);
@@ -595,7 +603,15 @@ void Autoplay::hunt(GameObject& prey) {
             activity_ = "takes off to hunt";
             return;
         }
-        goTo(d > 25.0f ? over : over + (b->transform().position() - at) * 0.0f, 0.0f, false);
+        // Come in high beside the creature so that it shows on the screen; while trees
+        // or hills hide it, try another side now and then.
+        if (d < 30.0f && gameTime() - vantageSince_ > 6.0) {
+            vantage_ += 1.3f;
+            vantageSince_ = gameTime();
+        }
+        glm::vec3 side(std::sin(vantage_), 0.0f, std::cos(vantage_));
+        glm::vec3 over = at + glm::vec3(0.0f, 12.0f, 0.0f) + (d > 25.0f ? glm::vec3(0.0f) : side * 14.0f);
+        goTo(over, 2.0f, false);
         activity_ = "hunts from above";
         return;
     }

@@ -73,6 +73,8 @@ class Autoplay {
     void hunt(GameObject& prey);
     // The nearest creature that has the bird as its target, within a few metres.
     GameObject* attacker() const;
+    // Where a touch would hit the creature itself, not a tree or the ground before it.
+    std::optional<glm::vec2> touchPoint(GameObject& prey) const;
     void tapKey(int code, const char* what);
     GameObject* nearest(const std::vector<GameObject*>& list) const;
     std::vector<GameObject*> tagged(const char* tag) const;
@@ -106,6 +108,9 @@ class Autoplay {
     glm::vec3 goal_{0.0f};
     float actionFill_ = 0.0f;
     int actionStill_ = 0;
+    // The side the bot looks at its prey from; turns while the prey is hidden.
+    float vantage_ = 0.0f;
+    double vantageSince_ = 0.0;
 };
 
 } // namespace talon

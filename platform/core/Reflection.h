@@ -467,7 +467,8 @@ template <typename T> class TypeBuilder {
                                     return true;
                                 },
                                 set ? std::function<bool(const Json&, ReadContext&)>(&detail::checkValue<V>)
-                                    : std::function<bool(const Json&, ReadContext&)>()});
+                                    : std::function<bool(const Json&, ReadContext&)>(),
+                                set ? FieldFlag::None : FieldFlag::ReadOnly});
         return *this;
     }
 

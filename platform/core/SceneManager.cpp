@@ -537,8 +537,9 @@ Json SceneManager::write(const GameObject& root, bool forClone) const {
             if (!ti) continue;
             Json cj;
             cj["type"] = ti->name;
+            // A read-only field is state the component derives: a copy rebuilds it.
             for (const FieldInfo* f : Registry::instance().fields(*ti))
-                cj[f->name] = f->get(*c, w);
+                if (!hasFlag(f->flags, FieldFlag::ReadOnly)) cj[f->name] = f->get(*c, w);
             comps.push_back(std::move(cj));
         }
         o["components"] = std::move(comps);

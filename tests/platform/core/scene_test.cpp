@@ -68,6 +68,8 @@ TALON_REGISTER(Holder) {
     TALON_STATIC(total);
     TALON_FIELD(secret_);
     TALON_FIELD(locked_, FieldFlag::ReadOnly);
+    r.property<int>(
+        "doubled", [](const Holder& h) { return h.count * 2; }, nullptr);
 }
 
 struct SceneTest : ::testing::Test {
@@ -249,6 +251,8 @@ TEST_F(SceneTest, CloneKeepsOutsideReferencesByIdentityAndValuesExactly) {
     EXPECT_EQ(ch->offset, h.offset);
     EXPECT_EQ(ch->speed, h.speed);
     EXPECT_EQ(c->transform().localPosition(), src.transform().localPosition());
+    // Fields that cannot be set (a flag, a derived property) are not copied back in.
+    EXPECT_EQ(Log::capture().count("error"), 0u);
     GameObject* posed = Instantiate(clone, {1.0f / 3.0f, 0.0f, 0.0f}, glm::quat(1, 0, 0, 0));
     ASSERT_NE(posed, nullptr);
     EXPECT_EQ(posed->transform().position().x, 1.0f / 3.0f);
