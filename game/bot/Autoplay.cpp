@@ -300,6 +300,23 @@ bool Autoplay::goTo(const glm::vec3& point, float reach, bool land) {
         activity_ = "walks";
         holdKey(KeyCode::U, false);
         holdKey(KeyCode::N, false);
+        // Walking into a rock or a trunk: hop up and come at it again.
+        // (Turning on the spot does not count: the bird is asked to go forward.)
+        if (lastVertical_ > 0.0f && ++stuckFrames_ >= 90) {
+            glm::vec3 moved = p - lastPos_;
+            bool stuck = glm::length(glm::vec2(moved.x, moved.z)) < 0.5f;
+            stuckFrames_ = 0;
+            lastPos_ = p;
+            if (stuck) {
+                input().buttonTap(InputName::Jump);
+                activity_ = "hops";
+                cooldown_ = 6;
+                return false;
+            }
+        } else if (lastVertical_ <= 0.0f) {
+            stuckFrames_ = 0;
+            lastPos_ = p;
+        }
         steer(point, false);
         return false;
     }
@@ -437,7 +454,8 @@ void Autoplay::chooseGoal() {
     }
     if (gp && shown(gp->drinkBtn) && thirst < 0.95f) return tapKey(KeyCode::D, "drinks");
     GameObject* meal = nearest(tagged("Dead"));
-    bool atMeal = meal && flatDistance(b->transform().position(), meal->transform().position()) < 1.3f;
+    // The button shows inside a body's reach; a body much further off is another one's.
+    bool atMeal = meal && flatDistance(b->transform().position(), meal->transform().position()) < 3.0f;
     if (gp && shown(gp->eat) && atMeal && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
     if (gp && shown(gp->pickBtn) && drops > 0) return tapKey(KeyCode::P, "picks up");
 
@@ -473,7 +491,10 @@ void Autoplay::chooseGoal() {
             return !box || !box->enabled();
         });
         if (GameObject* target = nearest(list)) {
-            goTo(target->transform().position(), 0.5f, false);
+            // One standing on the ground is met on foot: circling at flying speed
+            // misses a small trigger.
+            glm::vec3 at = target->transform().position();
+            goTo(at, 0.5f, at.y - groundHeight(at) < 1.5f);
             activity_ = "meets a checkpoint";
             return;
         }

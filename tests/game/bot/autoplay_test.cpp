@@ -22,10 +22,12 @@ std::vector<QuestResult> play(int lastQuest, std::uint64_t seed) {
     return bot.results();
 }
 
-TEST(AutoplayTest, FromTheMenuTheFirstQuestsAreDoneByInputAlone) {
-    std::vector<QuestResult> results = play(0, 1);
-    ASSERT_EQ(results.size(), 1u);
-    for (int q = 0; q < 1; ++q) {
+TEST(AutoplayTest, FromTheMenuTheFirstSevenQuestsAreDoneByInputAlone) {
+    // Flying, hunting with the special attack, eating a kill, drinking, carrying prey
+    // home and meeting the family: quests 0 to 6.
+    std::vector<QuestResult> results = play(6, 1);
+    ASSERT_EQ(results.size(), 7u);
+    for (int q = 0; q < 7; ++q) {
         SCOPED_TRACE(q);
         EXPECT_EQ(results[q].quest, q);
         EXPECT_TRUE(results[q].success);
