@@ -10,6 +10,7 @@
 #include "game/flight/FlightController.h"
 #include "game/quests/QuestManager.h"
 #include "game/world/GamePlay.h"
+#include "game/world/Seller.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -112,13 +113,13 @@ int Autoplay::run() {
 
 void Autoplay::think() {
     if (finished_) return;
+    static const bool trace = std::getenv("TALON_BOT_TRACE") != nullptr;
+    std::string before = activity_;
     if (cooldown_ > 0) {
         --cooldown_;
-        return;
+    } else if (!handleScreens()) {
+        play();
     }
-    std::string before = activity_;
-    if (!handleScreens()) play();
-    static const bool trace = std::getenv("TALON_BOT_TRACE") != nullptr;
     if (activity_ != before || (trace && rt_.engine().time().frameCount % 30 == 0)) {
         GameObject* b = bird();
         glm::vec3 p = b ? b->transform().position() : glm::vec3(0.0f);
@@ -472,7 +473,13 @@ void Autoplay::chooseGoal() {
         activity_ = "goes to eat";
         return;
     }
-    if (checkpoints > 0 && tapButton({"PayCoinsButton", "TalkButton"})) return;
+    if (checkpoints > 0) {
+        // Coins when there are enough, otherwise the video.
+        talon::Seller* offer =
+            gp ? gp->Seller ? gp->Seller->getComponent<talon::Seller>() : nullptr : nullptr;
+        bool afford = !offer || rt_.currency().balance(CurrencyStore::coins) >= offer->price;
+        if (tapButton({afford ? "PayCoinsButton" : "PayVideoButton", "TalkButton"})) return;
+    }
     if (checkpoints > 0) {
         std::vector<GameObject*> sellers;
         for (const auto& go : engine.objects())
@@ -542,7 +549,8 @@ std::optional<glm::vec2> Autoplay::touchPoint(GameObject& prey) const {
     for (float up : {0.3f, 0.6f, 0.1f, 1.0f}) {
         glm::vec3 sp = cam->WorldToScreenPoint(prey.transform().position() + glm::vec3(0.0f, up, 0.0f));
         // Not under the edge controls either.
-        if (sp.z <= 0.5f || sp.x < 0.12f * w || sp.x > 0.88f * w || sp.y < 0.1f * h || sp.y > 0.9f * h) continue;
+        if (sp.z <= 0.5f || sp.x < 0.12f * w || sp.x > 0.88f * w || sp.y < 0.1f * h || sp.y > 0.9f * h)
+            continue;
         Ray ray = cam->ScreenPointToRay(glm::vec2(sp.x, sp.y));
         std::optional<RaycastHit> hit = Physics::Raycast(ray.origin, ray.direction);
         if (hit && hit->collider && &GamePlay::actorOf(*hit->collider) == &prey) return glm::vec2(sp.x, sp.y);

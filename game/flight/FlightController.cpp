@@ -62,6 +62,17 @@ void FlightController::update() {
     GroundedCheck();
 }
 
+void FlightController::onDisable() {
+    // A panel took the controls: the animator must not go on walking the bird by root
+    // motion with the last stick it was given.
+    forwardAcceleration = 0.0f;
+    yawVelocity = 0.0f;
+    upDown = 0.0f;
+    setFloat("Forward", 0.0f);
+    setFloat("Turn", 0.0f);
+    setFloat("UpDown", 0.0f);
+}
+
 void FlightController::Move() {
     float dt = Time::deltaTime();
     setFloat("Forward", forwardAcceleration * runSpeed);

@@ -41,6 +41,7 @@ class FlightController : public Behaviour {
 
     void start() override;
     void update() override;
+    void onDisable() override;
 
     void Move();
     void GroundedCheck();

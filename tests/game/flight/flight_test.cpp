@@ -442,6 +442,21 @@ TEST_F(FlightTest, WalkingOffALedgeStartsFlight) {
     EXPECT_TRUE(fc().isFlying);
 }
 
+TEST_F(FlightTest, APanelThatTakesTheControlsStopsAWalkingBird) {
+    standOnGround();
+    script().setAxis("Vertical", 1.0f);
+    rt.step(60);
+    ASSERT_GT(pos().z, 0.3f) << "the bird should be walking";
+    // A shop or seller panel disables the controller while the stick is still held.
+    fc().setEnabled(false);
+    script().setAxis("Vertical", 0.0f);
+    rt.step(10);
+    glm::vec3 at = pos();
+    rt.step(300);
+    EXPECT_LT(glm::length(glm::vec2(pos().x - at.x, pos().z - at.z)), 0.05f);
+    EXPECT_EQ(anim().GetFloat("Forward"), 0.0f);
+}
+
 // ---------------------------------------------------------------- cruising speed
 
 TEST_F(FlightTest, ForwardInputAcceleratesUpToTheMaximumAndBrakingStopsAtZero) {
