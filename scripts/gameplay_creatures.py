@@ -32,7 +32,8 @@ HERDS = {
     28: [("Wolf", 4), ("Deer", 4), ("RivalBird", 2)],
     29: [("Wolf", 5), ("Bear", 2), ("RivalBird", 2), ("Deer", 3)],
 }
-FLYERS = {"RivalBird": 14.0, "Beetle": 1.6}
+# Beetles hover low enough for the beak of a bird on the ground.
+FLYERS = {"RivalBird": 14.0, "Beetle": 0.6}
 SPAWN_TIME = 20.0
 LATE_TIME = 30.0
 # The quests whose insects can be hit (the spawner enables the capsule of those it sends).

@@ -75,7 +75,7 @@ def bird_and_controls(objects, g):
         "HitParticles": {"object": "Prototypes/HitParticles"}, "atkSound": "Strike",
     })
     component(bird, "PlayerAttack").update({
-        "attackPoint": "Bird/AttackPoint", "HitTags": ["Respawn"],
+        "attackPoint": "Bird/AttackPoint", "HitTags": ["Respawn", "insect"],
         "attackPrefab": {"object": "Prototypes/AttackReach"},
         "useBloodEffect": True, "bloodEffect": {"object": "Prototypes/BloodParticles"},
         "useHitEffect": True, "hitOtherEffect": {"object": "Prototypes/DustParticles"},

@@ -533,12 +533,17 @@ void Autoplay::chooseGoal() {
         }
     }
     if (kills > 0 || (eats > 0 && bodies.empty()) || drops > 0) {
-        if (GameObject* prey = nearest(tagged("Respawn"))) {
+        std::vector<GameObject*> quarry = tagged("Respawn");
+        if (kills > 0)
+            for (GameObject* go : tagged("insect"))
+                quarry.push_back(go);
+        if (GameObject* prey = nearest(quarry)) {
             hunt(*prey);
             return;
         }
     }
-    activity_ = "looks around";
+    activity_ = "looks around (needs " + std::to_string(checkpoints) + " checkpoints, " + std::to_string(kills) +
+                " kills, " + std::to_string(eats) + " meals, " + std::to_string(drops) + " drops)";
     releaseControls();
 }
 
@@ -562,7 +567,10 @@ GameObject* Autoplay::attacker() const {
     GameObject* b = bird();
     GameObject* best = nullptr;
     float bestD = 8.0f;
-    for (GameObject* go : tagged("Respawn")) {
+    std::vector<GameObject*> foes = tagged("Respawn");
+    for (GameObject* go : tagged("insect"))
+        foes.push_back(go);
+    for (GameObject* go : foes) {
         EnemyAI* ai = EnemyAI::of(*go);
         if (!ai || ai->currentTarget.get() != b) continue;
         float d = glm::distance(go->transform().position(), b->transform().position());
@@ -604,7 +612,9 @@ void Autoplay::hunt(GameObject& prey) {
 
     // The special attack: armed in flight with the button, launched by touching the
     // marked creature on the screen where nothing stands in front of it.
-    bool strikeReady = sa && sa->remainaingAttacks > 0 && sa->AttackBtn && sa->AttackBtn->isInteractable();
+    // Only the beak reaches an insect.
+    bool strikeReady = sa && sa->remainaingAttacks > 0 && sa->AttackBtn && sa->AttackBtn->isInteractable() &&
+                       !prey.compareTag("insect");
     if (sa && sa->ActiveAttack) {
         if (std::optional<glm::vec2> at2 = touchPoint(prey)) {
             input().touchTap(*at2, 6);
