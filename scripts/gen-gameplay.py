@@ -413,6 +413,10 @@ def canvas():
         label("Revive for 500 coins or watch a video.", 22, "Message", r=rect((0, 0.5), (1, 0.5), (0, -40), (0, 40))),
         button("ReviveCoinsButton", "500 coins", rect((0.5, 1), (0.5, 1), (-140, -60), (240, 64))),
         button("ReviveVideoButton", "Watch video", rect((0.5, 1), (0.5, 1), (140, -60), (240, 64))),
+        # Without the coins or a video the player must still have a way on: the quest fails.
+        button("GiveUpButton", "Give up", rect((0.5, 1), (0.5, 1), (0, -140), (200, 52)),
+               [listener("Canvas/RevivePnl", "PanelSwitch", "Hide"), qm_call("QuestFail")],
+               color=(0.12, 0.16, 0.2, 0.95)),
     ], extra=[{"type": "PanelSwitch"}] + HIDE_CONTROLS)
     coin_shop = panel("CoinShopPanel", centre(700, 400), [
         label("Not enough coins", 34, "Title", r=rect((0, 0), (1, 0), (0, 60), (0, 60))),

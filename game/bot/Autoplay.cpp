@@ -53,6 +53,7 @@ const std::vector<std::string> screenButtons = {
     "ConfirmButton",
     "NextButton",
     "ReviveCoinsButton",
+    "GiveUpButton",
     "RetryButton",
     "ResumeButton",
     "SkipButton",
@@ -213,6 +214,12 @@ bool Autoplay::handleScreens() {
             // Counted once per showing of the offer.
             if (activity_ != "revive") ++revives_;
             activity_ = "revive";
+            // Too few coins for a revive, and no video offline: give the quest up.
+            GamePlay* gp = bird() ? bird()->getComponent<GamePlay>() : nullptr;
+            if (gp && rt_.currency().balance(CurrencyStore::coins) < gp->reviveCoins) {
+                tapButton({"GiveUpButton"});
+                return true;
+            }
         }
     }
     return tapButton(screenButtons);
@@ -460,6 +467,10 @@ void Autoplay::chooseGoal() {
     if (gp && shown(gp->eat) && atMeal && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
     if (gp && shown(gp->pickBtn) && drops > 0) return tapKey(KeyCode::P, "picks up");
 
+    // Something attacks the bird on the ground: deal with it before anything else.
+    if (!fc->isFlying)
+        if (GameObject* foe = attacker()) return fightBack(*foe);
+
     std::vector<GameObject*> bodies = tagged("Dead");
     if (thirst < 0.3f) {
         if (GameObject* water = nearest(tagged("Drink"))) {
@@ -547,6 +558,22 @@ void Autoplay::chooseGoal() {
     releaseControls();
 }
 
+void Autoplay::fightBack(GameObject& foe) {
+    // Turn on it and peck.
+    GameObject* b = bird();
+    glm::vec3 fp = foe.transform().position();
+    steer(fp, false);
+    input().setAxis(InputName::Vertical, 0.0f);
+    glm::vec3 f = b->transform().forward();
+    glm::vec2 to = glm::normalize(
+        glm::vec2(fp.x - b->transform().position().x, fp.z - b->transform().position().z) + glm::vec2(1e-5f));
+    if (glm::dot(glm::normalize(glm::vec2(f.x, f.z) + glm::vec2(1e-5f)), to) > 0.95f) {
+        input().buttonTap(InputName::Fire1);
+        cooldown_ = 2;
+    }
+    activity_ = "fights back";
+}
+
 std::optional<glm::vec2> Autoplay::touchPoint(GameObject& prey) const {
     Camera* cam = Camera::main();
     if (!cam) return std::nullopt;
@@ -591,24 +618,8 @@ void Autoplay::hunt(GameObject& prey) {
         activity_ = "buys strikes";
         return;
     }
-    // Something attacks the bird on the ground: turn on it and peck.
-    if (!fc->isFlying) {
-        if (GameObject* foe = attacker()) {
-            glm::vec3 fp = foe->transform().position();
-            steer(fp, false);
-            input().setAxis(InputName::Vertical, 0.0f);
-            glm::vec3 f = b->transform().forward();
-            glm::vec2 to = glm::normalize(
-                glm::vec2(fp.x - b->transform().position().x, fp.z - b->transform().position().z) +
-                glm::vec2(1e-5f));
-            if (glm::dot(glm::normalize(glm::vec2(f.x, f.z) + glm::vec2(1e-5f)), to) > 0.95f) {
-                input().buttonTap(InputName::Fire1);
-                cooldown_ = 2;
-            }
-            activity_ = "fights back";
-            return;
-        }
-    }
+    if (!fc->isFlying)
+        if (GameObject* foe = attacker()) return fightBack(*foe);
 
     // The special attack: armed in flight with the button, launched by touching the
     // marked creature on the screen where nothing stands in front of it.

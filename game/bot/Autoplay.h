@@ -73,6 +73,7 @@ class Autoplay {
     void hunt(GameObject& prey);
     // The nearest creature that has the bird as its target, within a few metres.
     GameObject* attacker() const;
+    void fightBack(GameObject& foe);
     // Where a touch would hit the creature itself, not a tree or the ground before it.
     std::optional<glm::vec2> touchPoint(GameObject& prey) const;
     void tapKey(int code, const char* what);
