@@ -553,8 +553,9 @@ void Autoplay::chooseGoal() {
             return;
         }
     }
-    activity_ = "looks around (needs " + std::to_string(checkpoints) + " checkpoints, " + std::to_string(kills) +
-                " kills, " + std::to_string(eats) + " meals, " + std::to_string(drops) + " drops)";
+    activity_ = "looks around (needs " + std::to_string(checkpoints) + " checkpoints, " +
+                std::to_string(kills) + " kills, " + std::to_string(eats) + " meals, " +
+                std::to_string(drops) + " drops)";
     releaseControls();
 }
 
