@@ -482,6 +482,11 @@ void Autoplay::chooseGoal() {
     if ((eats > 0 || hunger < 0.3f) && !bodies.empty()) {
         goTo(nearest(bodies)->transform().position(), 0.8f, true);
         activity_ = "goes to eat";
+        if (std::getenv("TALON_BOT_TRACE"))
+            activity_ += std::string(" (eat button ") + (gp && shown(gp->eat) ? "up" : "down") + ", " +
+                         std::to_string(flatDistance(b->transform().position(),
+                                                     nearest(bodies)->transform().position())) +
+                         " m, " + nearest(bodies)->name() + ")";
         return;
     }
     if (checkpoints > 0) {
