@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "game/combat/PlayerAttack.h"
 #include "game/combat/PlayerHealth.h"
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
@@ -14,6 +15,8 @@
 #include "platform/core/SceneManager.h"
 #include "platform/media/DataFolder.h"
 #include "platform/packages/Localisation.h"
+#include "platform/packages/ai/EnemyAI.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/TerrainCollider.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/PreferenceStore.h"
@@ -108,6 +111,33 @@ TEST_F(GamePlayScene, TablesCoverEveryQuestAndFitTheFixedIndices) {
         glm::vec3 p = q.Quest[i]->transform().position();
         EXPECT_GT(p.y, terrain->heightfield().heightAt(p.x, p.z)) << i;
         if (i > 0) EXPECT_GT(glm::distance(p, q.Quest[i - 1]->transform().position()), 40.0f) << i;
+    }
+}
+
+TEST_F(GamePlayScene, WhatAQuestAsksForItsCreaturesCanGive) {
+    open();
+    QuestManager& q = qm();
+    ASSERT_TRUE(PlayerAttack::ins);
+    const PlayerAttack& beak = *PlayerAttack::ins;
+    for (int i = 0; i < static_cast<int>(q.EnemyInLevel.size()); ++i) {
+        SCOPED_TRACE("quest " + std::to_string(i));
+        for (const Ref<GameObject>& group : q.EnemyInLevel[i].Enemies) {
+            ASSERT_TRUE(group);
+            for (EnemyAI* ai : group->getComponentsInChildren<EnemyAI>(true)) {
+                GameObject& c = ai->gameObject();
+                SCOPED_TRACE(c.name());
+                // Every creature a kill quest sends can be hurt by the beak.
+                if (q.KillsInLevel[i] > 0) EXPECT_TRUE(beak.isHitTag(c.tag()));
+                // A quest that asks for meals only sends creatures whose bodies can be eaten:
+                // the meal starts inside a trigger of the body.
+                if (q.EatsInLevel[i] > 0) {
+                    bool trigger = false;
+                    for (Collider* col : c.getComponentsInChildren<Collider>(true))
+                        trigger = trigger || col->isTrigger;
+                    EXPECT_TRUE(trigger);
+                }
+            }
+        }
     }
 }
 
