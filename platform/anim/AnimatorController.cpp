@@ -297,8 +297,10 @@ bool parseLayerSettings(const Json& l, const AnimatorController& c, AnimatorLaye
 
 } // namespace
 
-std::shared_ptr<const AnimatorController> AnimatorController::fromJson(const Json& doc, std::string name,
-                                                                       std::string& error) {
+namespace {
+
+std::shared_ptr<const AnimatorController> buildController(const Json& doc, std::string name,
+                                                          std::string& error) {
     auto c = std::make_shared<AnimatorController>();
     c->name = std::move(name);
     if (!doc.is_object()) {
@@ -327,6 +329,19 @@ std::shared_ptr<const AnimatorController> AnimatorController::fromJson(const Jso
         }
     }
     return c;
+}
+
+} // namespace
+
+std::shared_ptr<const AnimatorController> AnimatorController::fromJson(const Json& doc, std::string name,
+                                                                       std::string& error) {
+    // Optional members read with a default throw when present with another type.
+    try {
+        return buildController(doc, std::move(name), error);
+    } catch (const Json::exception& e) {
+        error = std::string("a value of the wrong type (") + e.what() + ")";
+        return nullptr;
+    }
 }
 
 bool AnimatorController::add(std::string name, const Json& doc, std::string* error) {

@@ -153,6 +153,13 @@ TEST(AnimatorControllerTest, MalformedControllersAreRefusedWithAReason) {
         {R"({"parameters": [{"name": "b", "type": "bool"}], "states": [{"name": "A"}],
              "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "b", "op": ">"}]}]})",
          "does not fit"},
+        // Optional members of another type (found by the animator fuzz target): refused, not thrown.
+        {R"({"parameters": [{"name": "b", "type": "bool"}], "states": [{"name": "A"}],
+             "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "b", "value": 1}]}]})",
+         "wrong type"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "Any", "to": "A", "canTransitionToSelf": 1}]})",
+         "wrong type"},
+        {R"({"parameters": [{"name": "p", "type": 3}], "states": [{"name": "A"}]})", "wrong type"},
     };
     for (auto [doc, reason] : bad) {
         error.clear();

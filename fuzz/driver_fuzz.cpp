@@ -1,0 +1,69 @@
+// Driver commands on arbitrary lines, against a running play scene: each line gets
+// exactly one answer line, a JSON object with "ok", and a refused command says why.
+// Commands that run frames are cut to a few frames so that each input stays quick;
+// "quit" is left out, since it ends the run it is meant to end.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Log.h"
+#include "platform/runtime/Driver.h"
+#include "platform/runtime/Runtime.h"
+
+using namespace talon;
+
+namespace {
+
+struct Game {
+    Runtime rt{RuntimeOptions::forTests()};
+    Driver driver{rt};
+    Game() {
+        rt.start("GamePlay");
+        rt.step(1);
+    }
+};
+
+// A command that would run many frames runs a few.
+std::string shortened(std::string_view line) {
+    Json cmd = Json::parse(line, nullptr, false);
+    if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return std::string(line);
+    const std::string name = cmd["cmd"];
+    if (name == "quit") return {};
+    if (name == "step") {
+        if (cmd.contains("frames") && cmd["frames"].is_number() && cmd["frames"].get<double>() > 4)
+            cmd["frames"] = 4;
+        if (cmd.contains("seconds") && cmd["seconds"].is_number() && cmd["seconds"].get<double>() > 0.05)
+            cmd["seconds"] = 0.05;
+    }
+    if (name == "run_until" && cmd.contains("max_seconds") && cmd["max_seconds"].is_number() &&
+        cmd["max_seconds"].get<double>() > 0.05)
+        cmd["max_seconds"] = 0.05;
+    return cmd.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Log::capture().clear(); // the game keeps running: its log must not grow without end
+    static Game* game = new Game();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    while (!input.empty()) {
+        std::size_t nl = input.find('\n');
+        std::string line = shortened(input.substr(0, nl));
+        input = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
+        if (line.empty()) continue;
+        std::string answer = game->driver.handleLine(line);
+        if (answer.empty()) {
+            if (line.find_first_not_of(" \t\r") != std::string::npos &&
+                line[line.find_first_not_of(" \t\r")] != '#')
+                std::abort(); // only blank lines and comments go unanswered
+            continue;
+        }
+        Json parsed = Json::parse(answer, nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("ok") || !parsed["ok"].is_boolean()) std::abort();
+        if (!parsed["ok"].get<bool>() && !(parsed.contains("error") && parsed["error"].is_string()))
+            std::abort();
+        if (answer.find('\n') != std::string::npos) std::abort();
+    }
+    return 0;
+}

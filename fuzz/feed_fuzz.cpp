@@ -1,0 +1,46 @@
+// The ad configuration feed on arbitrary text, as the feed reader of the play scene
+// takes it up: the networks' lists and identifiers go to the ad sequencer and the
+// promotion links to the pop-up, which then run a few frames with them. A feed that
+// is not well-formed is refused with a reason; nothing may crash.
+#include <cstdlib>
+#include <memory>
+
+#include "game/ads/AdsSequence.h"
+#include "game/ads/Promo_Image.h"
+#include "game/ads/Reader.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Xml.h"
+#include "platform/runtime/Runtime.h"
+
+using namespace talon;
+
+namespace {
+
+struct Play {
+    Runtime rt{RuntimeOptions::forTests()};
+    Reader* reader = nullptr;
+    Play() {
+        rt.start("GamePlay");
+        rt.step(2);
+        reader = &rt.engine().createObject("FuzzReader").addComponent<Reader>();
+        rt.step(1);
+        if (!AdsSequence::instance || !Promo_Image::ins) std::abort(); // the play scene holds both
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Log::capture().clear(); // the game keeps running: its log must not grow without end
+    static Play* menu = new Play();
+    XmlParseResult parsed = XmlDocument::parse({reinterpret_cast<const char*>(data), size});
+    if (!parsed) {
+        if (parsed.error.empty()) std::abort();
+        return 0;
+    }
+    Reader::xmlObj = std::make_shared<const XmlDocument>(std::move(*parsed.document));
+    menu->reader->getIDs();
+    menu->rt.step(2);
+    return 0;
+}
