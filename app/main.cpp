@@ -13,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/Monkey.h"
+#include "app/Soak.h"
 #include "game/bot/Autoplay.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
@@ -58,6 +60,9 @@ struct CommandLine {
     std::string replaySpeed; // "recorded" or "fast"; empty: recorded in the window, fast headless
     bool window = false;     // show a script's run in the window
     bool realTime = false;
+    std::optional<double> soakHours;
+    double soakReportMinutes = 10.0;
+    std::optional<long> monkeyEvents;
 };
 
 // NaN passes every range check (each comparison with it is false), so it is refused first.
@@ -134,6 +139,8 @@ int runAutoplay(Runtime& rt, const CommandLine& cl) {
 }
 
 int runHeadless(Runtime& rt, const CommandLine& cl, Driver* driver) {
+    if (cl.monkeyEvents) return runMonkey(rt, MonkeyOptions{*cl.monkeyEvents, cl.seed});
+    if (cl.soakHours) return runSoak(rt, SoakOptions{*cl.soakHours, cl.soakReportMinutes});
     if (cl.autoplay) return runAutoplay(rt, cl);
     if (driver) {
         if (!cl.script.empty()) {
@@ -233,6 +240,19 @@ int main(int argc, char** argv) {
     app.add_flag("--window", cl.window, "Run a --script in the window (it runs headless otherwise)");
     app.add_flag("--real-time", cl.realTime,
                  "Window: frames last the real time between them even with --frames or --seconds");
+    app.add_option("--soak", cl.soakHours,
+                   "Headless: the bot plays game after game for this many hours of play, "
+                   "with a line of memory, frame time and log problems now and then")
+        ->check(finite() & CLI::Range(0.0, 1000.0));
+    app.add_option("--soak-report", cl.soakReportMinutes, "Soak: minutes of play between lines")
+        ->capture_default_str()
+        ->check(finite() & CLI::Range(0.1, 600.0));
+    app.add_option("--monkey", cl.monkeyEvents,
+                   "Headless: this many random touches, keys, buttons and axes across every scene, with the "
+                   "game's invariants checked every frame")
+        ->check(CLI::Range(1L, 1000000000L));
+    app.get_option("--soak")->excludes(app.get_option("--drive"));
+    app.get_option("--monkey")->excludes(app.get_option("--drive"))->excludes(app.get_option("--soak"));
     app.get_option("--script")->excludes(app.get_option("--drive"));
     app.get_option("--window")->needs(app.get_option("--script"));
     app.get_option("--autoplay")->excludes(app.get_option("--drive"));
@@ -241,7 +261,8 @@ int main(int argc, char** argv) {
 
     // A script is a batch run: no window to watch it in unless one is asked for (a
     // benchmark's script sets up what the window then draws).
-    bool headless = cl.headless || (!cl.script.empty() && !cl.window && !cl.benchRender) || cl.autoplay;
+    bool headless = cl.headless || (!cl.script.empty() && !cl.window && !cl.benchRender) || cl.autoplay ||
+                    cl.soakHours || cl.monkeyEvents;
     // A recording replays with the seed, frame size, screen, starting scene, saved data
     // and clock it was made with; what the command line gives explicitly wins (and the
     // replay says that it does not fit).
