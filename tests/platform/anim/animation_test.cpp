@@ -155,7 +155,7 @@ TEST(AnimatorControllerTest, MalformedControllersAreRefusedWithAReason) {
          "does not fit"},
         // Optional members of another type (found by the animator fuzz target): refused, not thrown.
         {R"({"parameters": [{"name": "b", "type": "bool"}], "states": [{"name": "A"}],
-             "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "b", "value": 1}]}]})",
+             "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "b", "op": 1}]}]})",
          "wrong type"},
         {R"({"states": [{"name": "A"}], "transitions": [{"from": "Any", "to": "A", "canTransitionToSelf": 1}]})",
          "wrong type"},
