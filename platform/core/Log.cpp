@@ -30,14 +30,28 @@ const char* prefix(LogLevel level) {
 void CaptureSink::write(LogLevel, const std::string& line) {
     std::lock_guard lock(mutex_);
     lines_.push_back(line);
+    if (lines_.size() > limit_) {
+        lines_.pop_front();
+        ++dropped_;
+    }
 }
 std::vector<std::string> CaptureSink::lines() const {
     std::lock_guard lock(mutex_);
-    return lines_;
+    return {lines_.begin(), lines_.end()};
+}
+std::vector<std::string> CaptureSink::linesSince(std::size_t first, std::size_t& next) const {
+    std::lock_guard lock(mutex_);
+    next = dropped_ + lines_.size();
+    std::size_t from = first > dropped_ ? std::min(first - dropped_, lines_.size()) : 0;
+    return {lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end()};
 }
 std::size_t CaptureSink::size() const {
     std::lock_guard lock(mutex_);
     return lines_.size();
+}
+std::size_t CaptureSink::written() const {
+    std::lock_guard lock(mutex_);
+    return dropped_ + lines_.size();
 }
 bool CaptureSink::contains(std::string_view fragment) const {
     return count(fragment) > 0;
@@ -49,6 +63,7 @@ std::size_t CaptureSink::count(std::string_view fragment) const {
 }
 void CaptureSink::clear() {
     std::lock_guard lock(mutex_);
+    dropped_ += lines_.size();
     lines_.clear();
 }
 

@@ -2,6 +2,7 @@
 // capture for tests and the driver). Lines carry no behaviour.
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,19 +21,30 @@ class LogSink {
     virtual void write(LogLevel level, const std::string& line) = 0;
 };
 
-// Keeps every line in memory; the driver's "log" command and tests read it.
+// Keeps the latest lines in memory; the driver's "log" command and tests read them.
+// Lines are numbered from the first ever written; past the limit the oldest go, so
+// that a game that runs for hours does not grow with its log.
 class CaptureSink : public LogSink {
   public:
+    static constexpr std::size_t defaultLimit = 20000;
+    explicit CaptureSink(std::size_t limit = defaultLimit) : limit_(limit == 0 ? 1 : limit) {}
     void write(LogLevel level, const std::string& line) override;
+    // The lines kept, oldest first.
     std::vector<std::string> lines() const;
+    // The kept lines numbered `first` on; `next` is the number of the line to come.
+    std::vector<std::string> linesSince(std::size_t first, std::size_t& next) const;
     std::size_t size() const;
+    // Lines written in all, kept or not.
+    std::size_t written() const;
     bool contains(std::string_view fragment) const;
     std::size_t count(std::string_view fragment) const;
     void clear();
 
   private:
     mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
+    std::size_t limit_;
+    std::size_t dropped_ = 0; // lines that went past the limit (or were cleared)
 };
 
 class StderrSink : public LogSink {

@@ -550,13 +550,12 @@ Json cmdLoad(Driver& d, const Json& c) {
 
 Json cmdLog(Driver& d, const Json& c) {
     std::int64_t since = member(c, "since") ? whole(c, "since", 0, INT64_MAX) : 0;
-    auto lines = d.runtime().logLines();
+    // Line numbers count every line written; the log keeps only the latest of a long run.
+    std::size_t next = 0;
     Json out = Json::array();
-    for (std::size_t i =
-             static_cast<std::size_t>(std::min<std::int64_t>(since, static_cast<std::int64_t>(lines.size())));
-         i < lines.size(); ++i)
-        out.push_back(lines[i]);
-    return {{"lines", out}, {"next", lines.size()}};
+    for (std::string& line : d.runtime().log().linesSince(static_cast<std::size_t>(since), next))
+        out.push_back(std::move(line));
+    return {{"lines", out}, {"next", next}};
 }
 
 Json cmdOpened(Driver&, const Json&) {
