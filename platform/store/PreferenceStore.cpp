@@ -108,6 +108,13 @@ std::string uriFor(const fs::path& p, const char* query) {
 }
 
 // Words for the player on why progress is not saved.
+std::string problemFor(int rc);
+// The same, for an open that failed with SQLite's reason in words.
+std::string problemForOpen(const std::string& reason) {
+    return reason.find("disk is full") != std::string::npos
+               ? problemFor(SQLITE_FULL)
+               : std::string("Progress cannot be saved: the save folder cannot be written.");
+}
 std::string problemFor(int rc) {
     switch (primary(rc)) {
     case SQLITE_FULL:
@@ -257,13 +264,13 @@ void PreferenceStore::open() {
     // Cannot write here now: play with what is saved, and try again later.
     if (!present(file_)) {
         values_.clear();
-        cannotSave(Writing::Retry, "Progress cannot be saved: the save folder cannot be written.",
+        cannotSave(Writing::Retry, problemForOpen(reason),
                    "cannot open " + file_.string() + " (" + reason + ")");
         return;
     }
     std::string unread;
     if (openReadOnly(unread)) {
-        cannotSave(Writing::Retry, "Progress cannot be saved: the save folder cannot be written.",
+        cannotSave(Writing::Retry, problemForOpen(reason),
                    "cannot write " + file_.string() + " (" + reason + "); playing with the saved progress");
     } else {
         // What is on disk may be intact: leave it alone, and never write over it this run.
@@ -596,11 +603,12 @@ void PreferenceStore::commit(bool durable) {
     if (rc != SQLITE_OK) {
         // Locked, disk full, I/O error: keep the changes and try again next frame. A lock
         // held elsewhere passes; anything else the player hears of.
-        if (!failing_)
-            Log::error(
-                logLine("preference store: commit failed (", reason_, "); keeping the changes, will retry"));
+        const bool tell = !isBusy(rc) && problem_.empty();
+        if (tell) problem_ = problemFor(rc);
+        if (!failing_ || tell)
+            Log::error(logLine("preference store: commit failed (", reason_,
+                               "); keeping the changes, will retry", tell ? ". " + problem_ : std::string()));
         failing_ = true;
-        if (!isBusy(rc) && problem_.empty()) problem_ = problemFor(rc);
         return;
     }
     if (failing_ || !problem_.empty()) Log::info("preference store: commits work again");

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -122,30 +123,43 @@ TEST(PreferenceStoreFaults, AFullDiskKeepsTheChangesUntilThereIsRoom) {
     const fs::path file = disk.path() / "prefs.db";
     saveCoins(file, 100);
     const fs::path filler = disk.path() / "filler";
-    {
+    auto fill = [&] {
         std::ofstream out(filler, std::ios::binary);
         std::string block(4096, 'x');
         while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
         }
-    }
-    {
-        PreferenceStore prefs(file);
-        CurrencyStore wallet(prefs);
-        EXPECT_EQ(wallet.balance(CurrencyStore::coins), 100) << "the saved coins are read";
+    };
+    // The disk fills before the game starts, or while it plays.
+    for (bool whilePlaying : {false, true}) {
+        SCOPED_TRACE(whilePlaying ? "filled while playing" : "full at the start");
+        if (!whilePlaying) fill();
+        Log::capture().clear();
+        std::optional<PreferenceStore> prefs(std::in_place, file);
+        CurrencyStore wallet(*prefs);
+        EXPECT_EQ(wallet.balance(CurrencyStore::coins), whilePlaying ? 350 : 100)
+            << "the saved coins are read";
+        if (whilePlaying) fill();
         wallet.add(CurrencyStore::coins, 250);
-        prefs.setString("big", std::string(64 * 1024, 'b'));
-        prefs.commitFrame();
-        EXPECT_FALSE(prefs.saving());
-        EXPECT_GT(prefs.pendingCount(), 0u);
-        EXPECT_EQ(coinsOn(file), 100);
+        prefs->setString("big", std::string(64 * 1024, 'b'));
+        for (int frame = 0; frame < 2 * PreferenceStore::retryFrames; ++frame)
+            prefs->commitFrame();
+        EXPECT_FALSE(prefs->saving());
+        // A full disk at the start shows as an I/O error; one that fills during play by name.
+        EXPECT_EQ(Log::capture().count(whilePlaying ? "Progress cannot be saved: the disk is full."
+                                                    : "Progress cannot be saved"),
+                  1u)
+            << "told once";
+        EXPECT_GT(prefs->pendingCount(), 0u);
+        EXPECT_EQ(coinsOn(file), whilePlaying ? 350 : 100);
 
         fs::remove(filler);
-        for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs.pendingCount() > 0; ++frame)
-            prefs.commitFrame();
-        EXPECT_EQ(prefs.pendingCount(), 0u);
-        EXPECT_TRUE(prefs.saving());
+        for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs->pendingCount() > 0; ++frame)
+            prefs->commitFrame();
+        EXPECT_EQ(prefs->pendingCount(), 0u);
+        EXPECT_TRUE(prefs->saving());
+        prefs.reset();
+        EXPECT_EQ(coinsOn(file), whilePlaying ? 600 : 350);
     }
-    EXPECT_EQ(coinsOn(file), 350);
     EXPECT_FALSE(fs::exists(disk.path() / "prefs.db.corrupt-1"));
 }
 
