@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/runtime/Runtime.h"
@@ -42,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.name = "FuzzTemplate";
     t.asset = scenes.loadTemplate("FuzzTemplate");
     if (!t) return 0;
-    if (GameObject* go = scenes.instantiate(t)) {
+    // The object may remove itself in its first frames: hold it by a handle.
+    if (Ref<GameObject> go{scenes.instantiate(t)}) {
         rt.step(2);
-        rt.engine().destroy(*go);
+        if (go) rt.engine().destroy(*go);
         rt.step(1);
     }
     return 0;
