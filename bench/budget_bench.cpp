@@ -10,8 +10,8 @@
 //    update() calls over the same objects; "ratio" (target at most 1.2).
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,7 +103,8 @@ struct EngineWorld {
         for (int i = 0; i < 300; ++i) {
             float x = uniform(-60, 60), z = uniform(-60, 60);
             GameObject& go = engine->createObject("body");
-            go.transform().setPosition(glm::vec3(x, f.heightAt(x + kWorld / 2, z + kWorld / 2) + uniform(1, 6), z));
+            go.transform().setPosition(
+                glm::vec3(x, f.heightAt(x + kWorld / 2, z + kWorld / 2) + uniform(1, 6), z));
             switch (i % 3) {
             case 0:
                 go.addComponent<BoxCollider>().size = glm::vec3(uniform(0.4f, 1.2f));
@@ -148,15 +149,16 @@ struct BareWorld {
     explicit BareWorld(const EngineWorld& e) {
         world.setGravity(btVector3(0, -9.81f, 0));
         const Heightfield& f = e.terrain->heightfield();
-        ground = std::make_unique<btHeightfieldTerrainShape>(f.resolutionX(), f.resolutionZ(), f.heights().data(),
-                                                             f.minHeight(), f.maxHeight(), 1, false);
+        ground = std::make_unique<btHeightfieldTerrainShape>(
+            f.resolutionX(), f.resolutionZ(), f.heights().data(), f.minHeight(), f.maxHeight(), 1, false);
         ground->setLocalScaling(btVector3(f.spacing().x, 1, f.spacing().y));
         ground->buildAccelerator();
         ground->setMargin(0.04f);
         groundObject = std::make_unique<btCollisionObject>();
         groundObject->setCollisionShape(ground.get());
-        glm::vec3 origin = e.terrain->transform().position() +
-                           glm::vec3(f.size().x * 0.5f, (f.minHeight() + f.maxHeight()) * 0.5f, f.size().y * 0.5f);
+        glm::vec3 origin =
+            e.terrain->transform().position() +
+            glm::vec3(f.size().x * 0.5f, (f.minHeight() + f.maxHeight()) * 0.5f, f.size().y * 0.5f);
         groundObject->setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(origin)));
         world.addCollisionObject(groundObject.get());
         const float angularDamping = 1.0f - std::pow(1.0f + 0.05f * kStep, -1.0f / kStep);
@@ -178,7 +180,8 @@ struct BareWorld {
             auto body = std::make_unique<btRigidBody>(
                 btRigidBody::btRigidBodyConstructionInfo(rb->mass, nullptr, shape.get(), inertia));
             const glm::quat q = go.transform().rotation();
-            body->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), bt(go.transform().position())));
+            body->setWorldTransform(
+                btTransform(btQuaternion(q.x, q.y, q.z, q.w), bt(go.transform().position())));
             body->setSleepingThresholds(0.05f, 0.05f);
             body->setDamping(0.0f, angularDamping);
             btVector3 mn, mx;
