@@ -73,6 +73,9 @@ class Monkey {
                 const std::string* next = &build.front();
                 for (const std::string& b : build)
                     if (framesIn_[b] < framesIn_[*next]) next = &b;
+                // As every scene change of the game does, with time running (a load
+                // made while paused would carry the pause into the next scene).
+                Time::setTimeScale(1.0f);
                 rt_.engine().scenes().loadScene(*next);
                 ++sceneLoads_;
                 sameScene = 0;
