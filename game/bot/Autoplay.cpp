@@ -176,7 +176,8 @@ bool Autoplay::handleScreens() {
     QuestManager* qm = QuestManager::ins.get();
     if (qm && qm->QuestEndPanel && qm->QuestEndPanel->activeInHierarchy()) {
         if (questRunning_) {
-            QuestResult r{qm->currentQuest,
+            // The manager has moved its index on past the last quest by now.
+            QuestResult r{questSeen_,
                           true,
                           gameTime(),
                           wallSeconds() - wallStart_,
