@@ -18,9 +18,9 @@ COUNT = 30
 
 
 def gameplay():
-    spec = importlib.util.spec_from_file_location("gen_gameplay", ROOT / "scripts" / "gen-gameplay.py")
-    g = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(g)
+    loader_spec = importlib.util.spec_from_file_location("gen_gameplay", ROOT / "scripts" / "gen-gameplay.py")
+    g = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(g)
     return g
 
 
