@@ -223,8 +223,7 @@ int main(int argc, char** argv) {
         "unless --scene");
     app.add_flag("--no-touch-controls", cl.noTouchControls,
                  "Desktop: start with the on-screen controls hidden (F3 shows them)");
-    app.add_flag("--autoplay", cl.autoplay,
-                 "Let the bot play the game (headless unless a window is asked for)");
+    app.add_flag("--autoplay", cl.autoplay, "Let the bot play the game, headless");
     app.add_option("--last-quest", cl.lastQuest, "Autoplay: stop after this quest succeeds")
         ->capture_default_str()
         ->check(CLI::Range(0, 29));
