@@ -22,14 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) std::abort();
         return 0;
     }
-    const int states = static_cast<int>(controller->states.size());
+    // Every layer's indices stay inside its own lists.
+    if (controller->layers.empty()) std::abort();
     const int parameters = static_cast<int>(controller->parameters.size());
-    if (states > 0 && (controller->defaultState < 0 || controller->defaultState >= states)) std::abort();
-    for (const AnimatorTransition& t : controller->transitions) {
-        if (t.from < -1 || t.from >= states || t.to < 0 || t.to >= states) std::abort();
-        for (const AnimatorCondition& c : t.conditions)
-            if (c.parameter < 0 || c.parameter >= parameters) std::abort();
+    for (const AnimatorLayer& layer : controller->layers) {
+        const int states = static_cast<int>(layer.states.size());
+        if (states > 0 && (layer.defaultState < 0 || layer.defaultState >= states)) std::abort();
+        for (const AnimatorTransition& t : layer.transitions) {
+            if (t.from < -1 || t.from >= states || t.to < 0 || t.to >= states) std::abort();
+            for (const AnimatorCondition& c : t.conditions)
+                if (c.parameter < 0 || c.parameter >= parameters) std::abort();
+        }
     }
+    const std::vector<AnimatorState>& base = controller->layers.front().states;
+    const int states = static_cast<int>(base.size());
 
     static Engine engine;
     GameObject& go = engine.createObject("Animated");
@@ -49,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
         }
-        if (states > 0 && frame == 4) animator.Play(controller->states[frame % states].name);
+        if (states > 0 && frame == 4) animator.Play(base[frame % states].name);
         engine.runFrame(0.25f);
         (void)animator.normalizedTime();
     }
