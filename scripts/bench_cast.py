@@ -36,8 +36,8 @@ def cast(g, start, yaw, count):
         x, z = start[0] + fx * d + rx * side, start[1] + fz * d + rz * side
         kind = KINDS[(i + row) % len(KINDS)]
         out.append({"name": "%s%d" % (kind, i), "template": kind,
-                    "position": [round(x, 2), round(g.height_at(x, z), 2), round(z, 2)],
-                    "rotation": [0, round((yaw + 180 + i * 47) % 360, 1), 0]})
+                    "localPosition": [round(x, 2), round(g.height_at(x, z), 2), round(z, 2)],
+                    "localRotation": [0, round((yaw + 180 + i * 47) % 360, 1), 0]})
     return {"name": "BenchCast", "children": out}
 
 

@@ -5,22 +5,9 @@ import math
 import struct
 import zlib
 
+from scene_objects import mesh, obj  # noqa: F401  (re-exported for the front end's generators)
+
 # ------------------------------------------------------------------ scene objects
-
-
-def obj(name, components=None, children=None, **kw):
-    o = {"name": name}
-    o.update(kw)
-    o["components"] = components or []
-    if children:
-        o["children"] = children
-    return o
-
-
-def mesh(kind, color, **kw):
-    m = {"type": "MeshRenderer", "mesh": kind, "material": {"color": list(color)}}
-    m["material"].update(kw)
-    return m
 
 
 def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):

@@ -78,8 +78,8 @@ def _centre(g, rng, sx, sz, heading):
 
 def _creature(g, name, kind, x, z, active=True, insect_quest=False):
     y = g.height_at(x, z) + FLYERS.get(kind, 0.0)
-    o = {"name": name, "template": kind, "position": [round(x, 2), round(y, 2), round(z, 2)],
-         "rotation": [0, round((x * 37 + z * 11) % 360, 1), 0]}
+    o = {"name": name, "template": kind, "localPosition": [round(x, 2), round(y, 2), round(z, 2)],
+         "localRotation": [0, round((x * 37 + z * 11) % 360, 1), 0]}
     if not active:
         o["active"] = False
     if insect_quest and kind == "Beetle":
@@ -104,8 +104,8 @@ def quest_group(g, q):
                 late.append(_creature(g, "%sLate%d" % (kind, i), kind, at[0], at[1], active=False,
                                       insect_quest=insects))
         at = _spot(g, rng, centre[0], centre[1], 20.0) or centre
-        points.append(g.obj("Point%d" % k, position=[round(at[0], 2), g.ground(at[0], at[1]) +
-                                                       FLYERS.get(kind, 0.0), round(at[1], 2)]))
+        points.append(g.obj("Point%d" % k, localPosition=[round(at[0], 2), g.ground(at[0], at[1]) +
+                                                            FLYERS.get(kind, 0.0), round(at[1], 2)]))
     base = "Creatures/Quest%d" % q
     kinds = sorted({kind for kind, _ in HERDS[q]})
     spawner = g.obj("Spawner", [{"type": "spawnEnemy", "enemy": kinds, "spawnTime": SPAWN_TIME,

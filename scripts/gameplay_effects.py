@@ -29,7 +29,7 @@ def sway(scene):
                     comps.append({"type": "VegetationSway", "bend": PLANTS[c["model"]]})
                 break
     if not any(o["name"] == "FV_WindZone" for o in scene["objects"]):
-        scene["objects"].append({"name": "FV_WindZone", "rotation": [0, 45, 0], "components": [dict(WIND)]})
+        scene["objects"].append({"name": "FV_WindZone", "localRotation": [0, 45, 0], "components": [dict(WIND)]})
     return scene
 
 
@@ -50,7 +50,7 @@ def barn(g):
 
     def wall(name, centre, size, color=red):
         return obj(name, [mesh("Box", color), {"type": "BoxCollider", "size": [1, 1, 1]}],
-                   position=centre, scale=size)
+                   localPosition=centre, localScale=size)
 
     parts = [
         wall("WallBack", [0, 2.1, -3], [8, 4.2, 0.3]),
@@ -59,8 +59,8 @@ def barn(g):
         wall("WallFrontLeft", [-2.75, 2.1, 3], [2.5, 4.2, 0.3]),
         wall("WallFrontRight", [2.75, 2.1, 3], [2.5, 4.2, 0.3]),
         wall("WallOverDoor", [0, 3.85, 3], [3, 0.7, 0.3]),
-        obj("RoofLeft", [mesh("Box", roof)], position=[-2.1, 5.25, 0], rotation=[0, 0, 28], scale=[4.9, 0.2, 7]),
-        obj("RoofRight", [mesh("Box", roof)], position=[2.1, 5.25, 0], rotation=[0, 0, -28], scale=[4.9, 0.2, 7]),
+        obj("RoofLeft", [mesh("Box", roof)], localPosition=[-2.1, 5.25, 0], localRotation=[0, 0, 28], localScale=[4.9, 0.2, 7]),
+        obj("RoofRight", [mesh("Box", roof)], localPosition=[2.1, 5.25, 0], localRotation=[0, 0, -28], localScale=[4.9, 0.2, 7]),
     ]
     door = obj("Door", [
         {"type": "ModelRenderer", "model": "Door"},
@@ -71,33 +71,33 @@ def barn(g):
         {"type": "BoxCollider", "center": [0, 1.475, 0], "size": [2, 2.95, 0.3]},
         {"type": "DoorBreaker"},
     ], [
-        obj("PostLeft", [{"type": "BoxCollider", "size": [1, 1, 1]}], position=[-1.25, 1.5, 0], scale=[0.5, 3, 0.6]),
-        obj("PostRight", [{"type": "BoxCollider", "size": [1, 1, 1]}], position=[1.25, 1.5, 0], scale=[0.5, 3, 0.6]),
-        obj("Lintel", [{"type": "BoxCollider", "size": [1, 1, 1]}], position=[0, 3.2, 0], scale=[3, 0.5, 0.6]),
-    ], position=[0, 0, 3.05])
-    return obj("Barn", children=parts + [door], position=[round(x, 2), ground(x, z, -0.05), round(z, 2)],
-               rotation=[0, BARN_YAW, 0])
+        obj("PostLeft", [{"type": "BoxCollider", "size": [1, 1, 1]}], localPosition=[-1.25, 1.5, 0], localScale=[0.5, 3, 0.6]),
+        obj("PostRight", [{"type": "BoxCollider", "size": [1, 1, 1]}], localPosition=[1.25, 1.5, 0], localScale=[0.5, 3, 0.6]),
+        obj("Lintel", [{"type": "BoxCollider", "size": [1, 1, 1]}], localPosition=[0, 3.2, 0], localScale=[3, 0.5, 0.6]),
+    ], localPosition=[0, 0, 3.05])
+    return obj("Barn", children=parts + [door], localPosition=[round(x, 2), ground(x, z, -0.05), round(z, 2)],
+               localRotation=[0, BARN_YAW, 0])
 
 
 def windmill(g, barn_obj):
     """A windmill beside the barn whose sails turn (SOmobileFX_Rotate about their hub)."""
     obj, mesh, ground = g["obj"], g["mesh"], g["ground"]
-    bx, _, bz = barn_obj["position"]
+    bx, _, bz = barn_obj["localPosition"]
     a = math.radians(BARN_YAW)
     x, z = bx + 9 * math.cos(a), bz - 9 * math.sin(a)
     wood, sail = [0.55, 0.45, 0.35, 1], [0.92, 0.9, 0.84, 1]
-    blades = [obj("Sail%d" % k, [mesh("Box", sail)], position=[0, 0, 0], rotation=[0, 0, 90 * k + 45],
+    blades = [obj("Sail%d" % k, [mesh("Box", sail)], localPosition=[0, 0, 0], localRotation=[0, 0, 90 * k + 45],
                   children=None) for k in range(4)]
     for k, b in enumerate(blades):
-        b["children"] = [obj("Cloth", [mesh("Box", sail)], position=[0, 2.2, 0], scale=[0.7, 4, 0.06])]
+        b["children"] = [obj("Cloth", [mesh("Box", sail)], localPosition=[0, 2.2, 0], localScale=[0.7, 4, 0.06])]
         b["components"] = []
     return obj("Windmill", children=[
         obj("Tower", [mesh("Cylinder", wood), {"type": "BoxCollider", "size": [1, 2, 1]}],
-            position=[0, 4, 0], scale=[2.2, 4, 2.2]),
-        obj("Cap", [mesh("Cone", [0.4, 0.3, 0.25, 1])], position=[0, 8.8, 0], scale=[2.8, 1.8, 2.8]),
+            localPosition=[0, 4, 0], localScale=[2.2, 4, 2.2]),
+        obj("Cap", [mesh("Cone", [0.4, 0.3, 0.25, 1])], localPosition=[0, 8.8, 0], localScale=[2.8, 1.8, 2.8]),
         obj("Hub", [mesh("Sphere", wood), {"type": "SOmobileFX_Rotate", "rotation": [0, 0, 45]}], blades,
-            position=[0, 7.6, 1.3], scale=[0.5, 0.5, 0.5]),
-    ], position=[round(x, 2), ground(x, z, -0.1), round(z, 2)], rotation=[0, BARN_YAW, 0])
+            localPosition=[0, 7.6, 1.3], localScale=[0.5, 0.5, 0.5]),
+    ], localPosition=[round(x, 2), ground(x, z, -0.1), round(z, 2)], localRotation=[0, BARN_YAW, 0])
 
 
 def clouds(g):
@@ -111,8 +111,8 @@ def clouds(g):
         s = rng.uniform(0.8, 1.6)
         out.append(obj("Cloud%d" % k, [mesh("Sphere", [0.96, 0.97, 1.0, 0.9], emission=[0.25, 0.25, 0.27]),
                                        {"type": "SOmobileFX_MoveBy", "moveby": [0, 0, round(rng.uniform(1.2, 2.4), 2)]}],
-                       position=[round(x, 1), round(rng.uniform(170, 220), 1), round(z, 1)], rotation=[0, 45, 0],
-                       scale=[round(40 * s, 1), round(9 * s, 1), round(24 * s, 1)]))
+                       localPosition=[round(x, 1), round(rng.uniform(170, 220), 1), round(z, 1)], localRotation=[0, 45, 0],
+                       localScale=[round(40 * s, 1), round(9 * s, 1), round(24 * s, 1)]))
     return obj("Clouds", children=out)
 
 
@@ -129,24 +129,24 @@ def lookout(g):
     obj, mesh, ground = g["obj"], g["mesh"], g["ground"]
     x, z = LOOKOUT
     wood = [0.5, 0.38, 0.25, 1]
-    posts = [obj("Post%d" % k, [mesh("Box", wood)], position=[sx * 1.8, PLATFORM / 2, sz * 1.8],
-                 scale=[0.35, PLATFORM, 0.35]) for k, (sx, sz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)])]
+    posts = [obj("Post%d" % k, [mesh("Box", wood)], localPosition=[sx * 1.8, PLATFORM / 2, sz * 1.8],
+                 localScale=[0.35, PLATFORM, 0.35]) for k, (sx, sz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)])]
     return obj("LookOutTower", children=posts + [
         obj("Platform", [mesh("Box", [0.58, 0.45, 0.3, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
-            position=[0, PLATFORM, 0], scale=[4.6, 0.3, 4.6]),
-        obj("Flag", [mesh("Box", [0.85, 0.2, 0.15, 1])], position=[2.0, PLATFORM + 2.6, -2.3], scale=[0.05, 0.7, 1.0]),
-        obj("FlagPole", [mesh("Cylinder", wood)], position=[2.0, PLATFORM + 1.6, -2.0], scale=[0.08, 1.6, 0.08]),
+            localPosition=[0, PLATFORM, 0], localScale=[4.6, 0.3, 4.6]),
+        obj("Flag", [mesh("Box", [0.85, 0.2, 0.15, 1])], localPosition=[2.0, PLATFORM + 2.6, -2.3], localScale=[0.05, 0.7, 1.0]),
+        obj("FlagPole", [mesh("Cylinder", wood)], localPosition=[2.0, PLATFORM + 1.6, -2.0], localScale=[0.08, 1.6, 0.08]),
         obj("Zone", [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
                      {"type": "BoxCollider", "isTrigger": True, "size": [4.4, 3, 4.4]},
                      {"type": "LookOut", "scopeButton": "Canvas/ScopeButton", "scopeCamera": "LookOutTower/ScopeCamera",
                       "scopePanel": "Canvas/ScopePanel", "mainCamera": "MainCamera"}],
-            position=[0, PLATFORM + 1.6, 0]),
+            localPosition=[0, PLATFORM + 1.6, 0]),
         obj("ScopeCamera", [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500},
                             {"type": "CameraScopeController", "cam": "LookOutTower/ScopeCamera",
                              "slider": "Canvas/ScopePanel/Zoom", "yMinLimit": -20, "yMaxLimit": 45,
                              "xMinLimit": -180, "xMaxLimit": 0}],
-            active=False, position=[0, PLATFORM + 2.2, 0]),
-    ], position=[x, ground(x, z, -0.1), z])
+            active=False, localPosition=[0, PLATFORM + 2.2, 0]),
+    ], localPosition=[x, ground(x, z, -0.1), z])
 
 
 def scope_ui(g):

@@ -25,7 +25,7 @@ def camera_target(obj):
     return obj("CameraTarget", [{"type": "CameraClearance", "target": "Bird", "offset": CAMERA_OFFSET,
                                  "lookOffset": CAMERA_LOOK, "clearance": 1.2, "margin": 0.4,
                                  "follower": "MainCamera", "snapDistance": 40}],
-               position=CAMERA_OFFSET, rotation=[12, 0, 0])
+               localPosition=CAMERA_OFFSET, localRotation=[12, 0, 0])
 
 
 def main_camera(obj, position, yaw):
@@ -34,4 +34,4 @@ def main_camera(obj, position, yaw):
                               {"type": "PoseInterpolation", "blendRotation": True},
                               {"type": "DunkleosteusCameraScript", "target": "Bird/CameraTarget",
                                "turnSpeed": CAMERA_TURN}],
-               tag="MainCamera", position=position, rotation=[12, yaw, 0])
+               tag="MainCamera", localPosition=position, localRotation=[12, yaw, 0])

@@ -63,33 +63,33 @@ def dress_object(o):
     name = o["name"]
     kids = {c["name"]: c for c in o.get("children", [])}
     if "Trunk" in kids and "Crown" in kids:
-        s = kids["Trunk"]["position"][1] / 3.0
+        s = kids["Trunk"]["localPosition"][1] / 3.0
         o["children"] = [c for c in o["children"] if c["name"] not in ("Trunk", "Crown")]
         if not o["children"]:
             del o["children"]
         o["components"].append(model(pick(name, TREES)))
-        o["scale"] = [round(TREE_SCALE * s, 3)] * 3
+        o["localScale"] = [round(TREE_SCALE * s, 3)] * 3
         o.setdefault("children", []).extend(tree_colliders())
     elif name in NEST_MODELS:
         replace_mesh(o, model(NEST_MODELS[name]))
-        p = o["position"]
-        o["position"] = [p[0], round(p[1] - 0.35, 3), p[2]]
-        o["scale"] = [NEST_SCALE] * 3
+        p = o["localPosition"]
+        o["localPosition"] = [p[0], round(p[1] - 0.35, 3), p[2]]
+        o["localScale"] = [NEST_SCALE] * 3
         o.setdefault("children", []).extend(
-            {"name": "Chick" + str(k + 1), "position": [0.25 * (1 - 2 * k), 0.14, 0.1 * k],
-             "rotation": [0, 160 + 50 * k, 0], "scale": [0.7, 0.7, 0.7],
+            {"name": "Chick" + str(k + 1), "localPosition": [0.25 * (1 - 2 * k), 0.14, 0.1 * k],
+             "localRotation": [0, 160 + 50 * k, 0], "localScale": [0.7, 0.7, 0.7],
              "components": [model("Chick" if k == 0 else "Chick2"), idle("Call" if k else "Idle", 0.8 if k else 2.0)]}
             for k in range(2))
     elif o.get("tag") == "Dead" and name in BODY_MODELS and "Figure" in kids:
         # A body lying where it fell: the creature's model held in its "Dead" pose.
         fig = kids["Figure"]
         replace_mesh(fig, model(BODY_MODELS[name]), idle("Dead", 2.0))
-        for key in ("rotation", "position", "scale"):
+        for key in ("localRotation", "localPosition", "localScale"):
             fig.pop(key, None)
     elif name == "Kangaroo" and any(c.get("mesh") == "Creature" for c in o["components"]):
         # The food zone's kangaroo; the zone's clip player poses it.
         replace_mesh(o, model("Kangaroo"))
-        o.pop("scale", None)
+        o.pop("localScale", None)
     elif name == "Mate":
         replace_mesh(o, model("Mate"), idle())
     elif name.startswith("Packmate"):
@@ -100,7 +100,7 @@ def dress_object(o):
     elif name == "Rock" and any(c.get("mesh") == "Sphere" for c in o["components"]):
         # The collider keeps the object's scale; the model sits in a child sized back to metres.
         replace_mesh(o)
-        o.setdefault("children", []).append({"name": "Boulder", "position": [0, -0.5, 0], "scale": [0.32, 1.1, 0.46],
+        o.setdefault("children", []).append({"name": "Boulder", "localPosition": [0, -0.5, 0], "localScale": [0.32, 1.1, 0.46],
                                              "components": [model("RockB")]})
 
 
@@ -118,8 +118,8 @@ def scenery(ground, home, lake, size):
                 continue
             s = round(rng.uniform(lo, hi) * (TREE_SCALE if prefix == "Grove" else 1.0), 2)
             kind = rng.choice(models)
-            o = {"name": prefix + str(placed), "position": [round(x, 2), ground(x, z, -0.1), round(z, 2)],
-                 "rotation": [0, round(rng.uniform(0, 360), 1), 0], "scale": [s, s, s],
+            o = {"name": prefix + str(placed), "localPosition": [round(x, 2), ground(x, z, -0.1), round(z, 2)],
+                 "localRotation": [0, round(rng.uniform(0, 360), 1), 0], "localScale": [s, s, s],
                  "components": [model(kind)]}
             if prefix == "Grove":
                 o["children"] = tree_colliders()
@@ -132,7 +132,7 @@ def scenery(ground, home, lake, size):
 
 def the_home(ground, home):
     x, z = home[0] + 14, home[1] + 12
-    return {"name": "House", "position": [x, ground(x, z, -0.05), z], "rotation": [0, 220, 0],
+    return {"name": "House", "localPosition": [x, ground(x, z, -0.05), z], "localRotation": [0, 220, 0],
             "components": [model("Home"), {"type": "BoxCollider", "center": [0, 1.5, 0], "size": [4.2, 3, 3.4]}]}
 
 
@@ -196,7 +196,7 @@ def soundscape(ground, lake):
     return [
         {"name": "Music", "components": [sound("MusicPlay", 0.35)]},
         {"name": "Ambience", "components": [sound("Wind", 0.25)]},
-        {"name": "LakeSound", "position": [lake[0], ground(lake[0], lake[1], 1.0), lake[1]],
+        {"name": "LakeSound", "localPosition": [lake[0], ground(lake[0], lake[1], 1.0), lake[1]],
          "components": [sound("Water", 0.8, placed=(lake[2] * 0.8, lake[2] * 3))]},
     ]
 
@@ -222,8 +222,8 @@ def dress_menu(scene, figure="MenuBird"):
             replace_mesh(o, model("Bird"), idle())
         elif o["name"] == "Rock" and any(c.get("mesh") == "Sphere" for c in o["components"]):
             replace_mesh(o, model("RockA"))
-            o["position"][1] = 0.0
-            o["scale"] = [1.3, 1.3, 1.3]
+            o["localPosition"][1] = 0.0
+            o["localScale"] = [1.3, 1.3, 1.3]
         else:
             dress_object(o)
     walk(scene["objects"], one)

@@ -104,4 +104,4 @@ def seller(g, q):
         {"type": "BoxCollider", "isTrigger": True, "size": [7, 4, 7], "center": [0, 2, 0]},
         {"type": "Seller", "TalkBtn": "Canvas/ActionBtns/TalkButton", "price": SELLER_PRICE},
         {"type": "ModelRenderer", "model": SELLER_MODELS[q]},
-    ], position=g["local_child"](start, wx, wz, 0.0), rotation=[0, 180, 0])
+    ], localPosition=g["local_child"](start, wx, wz, 0.0), localRotation=[0, 180, 0])

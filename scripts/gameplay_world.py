@@ -87,10 +87,10 @@ def bird_and_controls(objects, g):
         # The attack camera watches the strike from beside the bird; its first child
         # marks the approach.
         obj("AttackCam", [{"type": "Camera", "fieldOfView": 55, "farClipPlane": 1500}], [
-            obj("Streaks", [g["mesh"]("Box", [1, 1, 1, 0.25], unlit=True)], position=[0, 0, 3],
-                scale=[0.05, 0.05, 4]),
-        ], active=False, position=[2.2, 1.2, -2.5], rotation=[10, -35, 0]),
-        obj("AttackPoint", position=[0, 0, 0.9]),
+            obj("Streaks", [g["mesh"]("Box", [1, 1, 1, 0.25], unlit=True)], localPosition=[0, 0, 3],
+                localScale=[0.05, 0.05, 4]),
+        ], active=False, localPosition=[2.2, 1.2, -2.5], localRotation=[10, -35, 0]),
+        obj("AttackPoint", localPosition=[0, 0, 0.9]),
     ]
     find(objects, "Prototypes")["children"] += [
         # Spawned at the attack point on every attack; hurts what it touches, briefly.
@@ -150,10 +150,10 @@ def body(g, name, position, yaw=0.0, colour=(0.62, 0.5, 0.38, 1)):
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "BoxCollider", "size": [0.7, 0.4, 0.5], "center": [0, 0.2, 0]},
     ], [
-        obj("Figure", [g["mesh"]("Creature", list(colour))], rotation=[0, 0, 90], position=[0, 0.2, 0],
-            scale=[0.45, 0.45, 0.45]),
+        obj("Figure", [g["mesh"]("Creature", list(colour))], localRotation=[0, 0, 90], localPosition=[0, 0.2, 0],
+            localScale=[0.45, 0.45, 0.45]),
         obj("UI_Collider", [{"type": "BoxCollider", "isTrigger": True, "size": [2.6, 3, 2.6], "center": [0, 1, 0]}]),
-    ], tag="Dead", position=position, rotation=[0, yaw, 0])
+    ], tag="Dead", localPosition=position, localRotation=[0, yaw, 0])
 
 
 def food_zone(g):
@@ -172,8 +172,8 @@ def food_zone(g):
                                             {"name": "Kang|IdleB", "length": 3.0, "loop": True}],
          "clip": "Kang|IdleA"},
         {"type": "FoodScript"},
-    ], [obj("Kangaroo", [g["mesh"]("Creature", [0.62, 0.45, 0.3, 1])], scale=[0.9, 1.4, 0.9])],
-        position=g["local_child"](start, kx, kz, 0.0), rotation=[0, 200, 0])
+    ], [obj("Kangaroo", [g["mesh"]("Creature", [0.62, 0.45, 0.3, 1])], localScale=[0.9, 1.4, 0.9])],
+        localPosition=g["local_child"](start, kx, kz, 0.0), localRotation=[0, 200, 0])
     return [body(g, "Rabbit", g["local_child"](start, bx, bz, 0.0), 30.0), keeper]
 
 
@@ -193,7 +193,7 @@ def branches(g, q):
                              {"type": "UI_Enabler", "canvas": "Quests/Quest%d/Branch%d/Label/Tag" % (q, k)}], [
             obj("Tag", [{"type": "Canvas", "renderMode": "WorldSpace"}, rect((0.5, 0.5), (0.5, 0.5), (0, 0), (160, 40)),
                         {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": False}],
-                [label("Dry branch", 22, "Text")], position=[0, 1.6, 0], scale=[0.01, 0.01, 0.01]),
+                [label("Dry branch", 22, "Text")], localPosition=[0, 1.6, 0], localScale=[0.01, 0.01, 0.01]),
         ])
         zone["children"][0]["children"][0]["components"][1]["raycastTarget"] = False
         # Its volume is a column: the bird flies above the reach of its ground ray to pick it
@@ -202,9 +202,9 @@ def branches(g, q):
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
             {"type": "BoxCollider", "isTrigger": True, "size": [6, COLUMN, 6], "center": [0, COLUMN / 2, 0]},
             {"type": "EnemyPickedCheck"},
-        ], [zone, obj("Stick", [g["mesh"]("Cylinder", BRANCH_COLOUR)], position=[0, 0.12, 0],
-                      rotation=[0, 25 * k, 90], scale=[0.12, 0.9, 0.12])],
-            tag="Pickable", position=g["local_child"](start, x, z, 0.1)))
+        ], [zone, obj("Stick", [g["mesh"]("Cylinder", BRANCH_COLOUR)], localPosition=[0, 0.12, 0],
+                      localRotation=[0, 25 * k, 90], localScale=[0.12, 0.9, 0.12])],
+            tag="Pickable", localPosition=g["local_child"](start, x, z, 0.1)))
     return out
 
 
@@ -227,10 +227,10 @@ def drop_point(g, q):
         {"type": "BoxCollider", "isTrigger": True, "size": [8, COLUMN, 8], "center": [0, COLUMN / 2, 0]},
     ], [
         obj("Ring", [g["mesh"]("Cylinder", [0.95, 0.75, 0.2, 0.6], emission=[0.4, 0.3, 0.05])],
-            position=[0, 0.05, 0], scale=[7, 0.05, 7]),
-        obj("Beacon", [g["mesh"]("Cylinder", [1, 0.85, 0.3, 0.35], unlit=True)], position=[0, 6, 0],
-            scale=[0.3, 6, 0.3]),
-    ], tag="DropPoint", position=g["local_child"](start, x, z, 0.0))
+            localPosition=[0, 0.05, 0], localScale=[7, 0.05, 7]),
+        obj("Beacon", [g["mesh"]("Cylinder", [1, 0.85, 0.3, 0.35], unlit=True)], localPosition=[0, 6, 0],
+            localScale=[0.3, 6, 0.3]),
+    ], tag="DropPoint", localPosition=g["local_child"](start, x, z, 0.0))
 
 
 def shore(g):
@@ -247,5 +247,5 @@ def shore(g):
         x, z = lx + d * math.cos(a), lz + d * math.sin(a)
         spots.append(obj("Shore%d" % k, [
             {"type": "BoxCollider", "isTrigger": True, "size": [10, 4, 10]},
-        ], tag="Drink", position=[round(x, 2), g["ground"](x, z, 1.0), round(z, 2)]))
+        ], tag="Drink", localPosition=[round(x, 2), g["ground"](x, z, 1.0), round(z, 2)]))
     return obj("DrinkingShore", children=spots)

@@ -29,7 +29,7 @@ def looping(name, e):
     e["loop"] = True
     e["duration"] = max(e.get("duration", 0.2), 1.2)
     e["rate"] = max(e.get("rate", 0), 8)
-    return obj(name, [e], position=[0, 1.0, 0], active=name == first_effect())
+    return obj(name, [e], localPosition=[0, 1.0, 0], active=name == first_effect())
 
 
 def first_effect():
@@ -39,28 +39,28 @@ def first_effect():
 def scene():
     effects = [looping(n, e) for n, e in gameplay_models.EFFECTS.items()]
     stage = obj("Stage", [{"type": "GroundRotate"}], [
-        obj("Floor", [mesh("Cylinder", (0.45, 0.42, 0.38, 1))], position=[0, -0.05, 0], scale=[6, 0.1, 6]),
+        obj("Floor", [mesh("Cylinder", (0.45, 0.42, 0.38, 1))], localPosition=[0, -0.05, 0], localScale=[6, 0.1, 6]),
         obj("Effects", children=effects),
         # Spinning and drifting props around the effects.
         obj("Spinner", [mesh("Box", (0.3, 0.55, 0.8, 1)), {"type": "SOmobileFX_Rotate", "rotation": [0, 90, 45]}],
-            position=[-2.2, 1.2, 1.2], scale=[0.5, 0.5, 0.5]),
+            localPosition=[-2.2, 1.2, 1.2], localScale=[0.5, 0.5, 0.5]),
         obj("Wheel", [mesh("Cylinder", (0.8, 0.6, 0.2, 1)), {"type": "SOmobileFX_Rotate", "rotation": [0, 0, 120]}],
-            position=[2.2, 1.0, 1.4], rotation=[90, 0, 0], scale=[0.8, 0.08, 0.8]),
+            localPosition=[2.2, 1.0, 1.4], localRotation=[90, 0, 0], localScale=[0.8, 0.08, 0.8]),
     ])
     drift = obj("Cloud", [mesh("Sphere", (0.95, 0.96, 0.98, 1)), {"type": "SOmobileFX_MoveBy", "moveby": [0.6, 0, 0]}],
-                position=[-30, 14, 40], scale=[9, 3, 5])
+                localPosition=[-30, 14, 40], localScale=[9, 3, 5])
     rex = obj("Rex", [gameplay_models.model("Rex"), {"type": "Animator", "controller": "Rex"}, {"type": "playAnimation"}],
-              position=[-6.5, 0, 5], rotation=[0, 150, 0])
-    trees = [obj("Tree%d" % k, [gameplay_models.model(m)], position=[round(12 * math.cos(a), 2), 0, round(12 * math.sin(a) + 8, 2)],
-                 scale=[1.6, 1.6, 1.6])
+              localPosition=[-6.5, 0, 5], localRotation=[0, 150, 0])
+    trees = [obj("Tree%d" % k, [gameplay_models.model(m)], localPosition=[round(12 * math.cos(a), 2), 0, round(12 * math.sin(a) + 8, 2)],
+                 localScale=[1.6, 1.6, 1.6])
              for k, (m, a) in enumerate(zip(["TreePine", "TreeOak", "TreeBirch", "TreePine", "TreeOak"],
                                             [0.5, 1.1, 1.6, 2.1, 2.6]))]
     camera = obj("Main Camera", [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 400}, {"type": "AudioListener"}],
-                 tag="MainCamera", position=[0, 3.2, -9], rotation=[12, 0, 0])
+                 tag="MainCamera", localPosition=[0, 3.2, -9], localRotation=[12, 0, 0])
     sky = obj("RenderSettings", [{"type": "RenderSettings", "skyTopColor": [0.2, 0.3, 0.5],
                                   "skyHorizonColor": [0.62, 0.7, 0.8], "fogStartDistance": 60, "fogEndDistance": 300,
                                   "sunDirection": [-0.4, -0.75, 0.5]}])
-    ground = obj("Ground", [mesh("Box", (0.3, 0.42, 0.26, 1))], position=[0, -0.1, 0], scale=[120, 0.2, 120])
+    ground = obj("Ground", [mesh("Box", (0.3, 0.42, 0.26, 1))], localPosition=[0, -0.1, 0], localScale=[120, 0.2, 120])
     paths = ["Stage/Effects/" + n for n in gameplay_models.EFFECTS]
     demo = obj("ParticleDemo", [{"type": "ParticleDemoController", "_ParticleEffects": paths,
                                  "CurrentParticleEffectName": "Canvas/EffectName"}])

@@ -113,9 +113,9 @@ def sky(top=(0.27, 0.48, 0.82), horizon=(0.8, 0.86, 0.92)):
 
 def tree(name, x, z, s):
     return obj(name, children=[
-        obj("Trunk", [mesh("Cylinder", (0.36, 0.25, 0.15, 1))], position=[0, 3 * s, 0], scale=[0.6 * s, 3 * s, 0.6 * s]),
-        obj("Crown", [mesh("Cone", (0.16, 0.38, 0.18, 1))], position=[0, 6 * s, 0], scale=[4 * s, 7 * s, 4 * s]),
-    ], position=[x, 0, z])
+        obj("Trunk", [mesh("Cylinder", (0.36, 0.25, 0.15, 1))], localPosition=[0, 3 * s, 0], localScale=[0.6 * s, 3 * s, 0.6 * s]),
+        obj("Crown", [mesh("Cone", (0.16, 0.38, 0.18, 1))], localPosition=[0, 6 * s, 0], localScale=[4 * s, 7 * s, 4 * s]),
+    ], localPosition=[x, 0, z])
 
 
 def canvas(children, extra=()):
@@ -248,18 +248,18 @@ def menu_scene():
     bird_y = 2.35
     perch = obj("Perch", [{"type": "RotateCameraAround", "cam": "MenuCamera", "ObjectLookAt": "Perch/LookAt",
                            "speed": 6}], [
-        obj("Stump", [mesh("Cylinder", (0.4, 0.3, 0.2, 1))], position=[0, 1.0, 0], scale=[0.5, 1.0, 0.5]),
-        obj("Branch", [mesh("Cylinder", (0.45, 0.33, 0.22, 1))], position=[0, 2.0, 0], rotation=[0, 0, 90],
-            scale=[0.16, 0.9, 0.16]),
-        obj("MenuBird", [mesh("Bird", (0.42, 0.3, 0.2, 1))], position=[0, bird_y, 0], rotation=[0, 200, 0]),
-        obj("LookAt", position=[0, bird_y + 0.35, 0]),
-    ], position=perch_at)
+        obj("Stump", [mesh("Cylinder", (0.4, 0.3, 0.2, 1))], localPosition=[0, 1.0, 0], localScale=[0.5, 1.0, 0.5]),
+        obj("Branch", [mesh("Cylinder", (0.45, 0.33, 0.22, 1))], localPosition=[0, 2.0, 0], localRotation=[0, 0, 90],
+            localScale=[0.16, 0.9, 0.16]),
+        obj("MenuBird", [mesh("Bird", (0.42, 0.3, 0.2, 1))], localPosition=[0, bird_y, 0], localRotation=[0, 200, 0]),
+        obj("LookAt", localPosition=[0, bird_y + 0.35, 0]),
+    ], localPosition=perch_at)
     camera = obj("MenuCamera", [{"type": "Camera", "fieldOfView": 40, "farClipPlane": 600}, {"type": "AudioListener"}],
-                 tag="MainCamera", position=[3.2, 3.4, -4.6])
-    ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], scale=[40, 1, 40])
+                 tag="MainCamera", localPosition=[3.2, 3.4, -4.6])
+    ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], localScale=[40, 1, 40])
     trees = [tree("Tree%d" % k, round(18 * math.cos(k * 0.9), 2), round(18 * math.sin(k * 0.9) + 6, 2),
                   1.0 + 0.2 * (k % 3)) for k in range(7)]
-    rocks = [obj("Rock", [mesh("Sphere", (0.5, 0.5, 0.52, 1))], position=[-1.6, 0.3, 0.8], scale=[1.6, 0.8, 1.2])]
+    rocks = [obj("Rock", [mesh("Sphere", (0.5, 0.5, 0.52, 1))], localPosition=[-1.6, 0.3, 0.8], localScale=[1.6, 0.8, 1.2])]
     menu = obj("MainMenu", [full(), {"type": "AudioSource", "playOnAwake": False}, {
         "type": "MainMenu",
         "MainPanel": MM + "/MainPanel",
@@ -337,12 +337,12 @@ def loading_scene(name, target, tips, speed, use_tutorial, heading):
 # ------------------------------------------------------------------ the tutorial scene
 
 def tutorial_scene():
-    bird = obj("TutorialBird", [mesh("Bird", (0.42, 0.3, 0.2, 1))], tag="Player", position=[0, 0.6, 0],
-               rotation=[0, 160, 0])
+    bird = obj("TutorialBird", [mesh("Bird", (0.42, 0.3, 0.2, 1))], tag="Player", localPosition=[0, 0.6, 0],
+               localRotation=[0, 160, 0])
     camera = obj("TutorialCamera", [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 600},
-                                    {"type": "AudioListener"}], tag="MainCamera", position=[0, 2.2, -5.5],
-                 rotation=[8, 0, 0])
-    ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], scale=[60, 1, 60])
+                                    {"type": "AudioListener"}], tag="MainCamera", localPosition=[0, 2.2, -5.5],
+                 localRotation=[8, 0, 0])
+    ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], localScale=[60, 1, 60])
     trees = [tree("Tree%d" % k, round(16 * math.cos(k * 1.1) + 2, 2), round(14 * math.sin(k * 1.1) + 20, 2), 1.2)
              for k in range(6)]
     controls = gameplay_tutorial.practice_controls()

@@ -23,6 +23,7 @@ import gameplay_hud
 import gameplay_offers
 import gameplay_tutorial
 import gameplay_world
+from scene_objects import mesh, obj
 
 ROOT = Path(__file__).resolve().parent.parent
 SEED = 20240611
@@ -207,22 +208,6 @@ def ground(x, z, above=0.0):
 # ------------------------------------------------------------------ objects
 
 
-def obj(name, components=None, children=None, **kw):
-    o = {"name": name}
-    o.update(kw)
-    o["components"] = components or []
-    if children:
-        o["children"] = children
-    return o
-
-
-def mesh(kind, color, **kw):
-    m = {"type": "MeshRenderer", "mesh": kind, "material": {"color": color}}
-    if kw:
-        m["material"].update(kw)
-    return m
-
-
 def local_child(start, world_x, world_z, above):
     """A child of a quest object (yaw only) placed at a world spot on the ground."""
     sx, sz, yaw = start
@@ -247,15 +232,15 @@ def quest_objects():
                 {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
                 {"type": "BoxCollider", "isTrigger": True, "size": [3, 3, 3]},
                 mesh("Bird", [0.55, 0.45, 0.35, 1]),
-            ], tag="Ally", position=local_child(start, wx, wz, 1.0), rotation=[0, 180, 0]))
+            ], tag="Ally", localPosition=local_child(start, wx, wz, 1.0), localRotation=[0, 180, 0]))
         if q == NEST_QUEST:
             children.append(obj("Nest", [
                 {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
                 {"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 4]},
                 mesh("Cylinder", [0.42, 0.3, 0.16, 1]),
-            ], position=local_child(start, HOME[0] - 6, HOME[1] + 4, 0.5), scale=[3, 0.4, 3]))
+            ], localPosition=local_child(start, HOME[0] - 6, HOME[1] + 4, 0.5), localScale=[3, 0.4, 3]))
         out.append(obj("Quest" + str(q), children=children, active=False,
-                       position=[round(sx, 3), ground(sx, sz, 0.6), round(sz, 3)], rotation=[0, yaw, 0]))
+                       localPosition=[round(sx, 3), ground(sx, sz, 0.6), round(sz, 3)], localRotation=[0, yaw, 0]))
     return out
 
 
@@ -263,31 +248,31 @@ def world_objects():
     rng = random.Random(SEED + 1)
     hx, hz = HOME
     tree = lambda name, x, z, s: obj(name, children=[
-        obj("Trunk", [mesh("Cylinder", [0.36, 0.25, 0.15, 1])], position=[0, 3 * s, 0], scale=[0.6 * s, 3 * s, 0.6 * s]),
-        obj("Crown", [mesh("Cone", [0.16, 0.38, 0.18, 1])], position=[0, 6 * s, 0], scale=[4 * s, 7 * s, 4 * s]),
-    ], position=[round(x, 2), ground(x, z), round(z, 2)])
+        obj("Trunk", [mesh("Cylinder", [0.36, 0.25, 0.15, 1])], localPosition=[0, 3 * s, 0], localScale=[0.6 * s, 3 * s, 0.6 * s]),
+        obj("Crown", [mesh("Cone", [0.16, 0.38, 0.18, 1])], localPosition=[0, 6 * s, 0], localScale=[4 * s, 7 * s, 4 * s]),
+    ], localPosition=[round(x, 2), ground(x, z), round(z, 2)])
 
     nests = [
         # On the ground beside the home tree, clear of its crown.
         obj("NestTwigs", [mesh("Cylinder", [0.45, 0.32, 0.18, 1])], active=False,
-            position=[hx + 4, ground(hx + 4, hz + 8, 0.2), hz + 8], scale=[3.2, 0.35, 3.2]),
+            localPosition=[hx + 4, ground(hx + 4, hz + 8, 0.2), hz + 8], localScale=[3.2, 0.35, 3.2]),
         obj("NestStones", [mesh("Cylinder", [0.55, 0.55, 0.55, 1])], active=False,
-            position=[hx + 9, ground(hx + 9, hz - 4, 3.2), hz - 4], scale=[3, 0.4, 3]),
+            localPosition=[hx + 9, ground(hx + 9, hz - 4, 3.2), hz - 4], localScale=[3, 0.4, 3]),
         obj("NestReeds", [mesh("Cylinder", [0.62, 0.58, 0.3, 1])], active=False,
-            position=[hx - 12, ground(hx - 12, hz + 10, 0.2), hz + 10], scale=[3.4, 0.3, 3.4]),
+            localPosition=[hx - 12, ground(hx - 12, hz + 10, 0.2), hz + 10], localScale=[3.4, 0.3, 3.4]),
     ]
     # The nests sit in the home, so a nest chosen before the home is shown appears with it.
     home = obj("Home", children=[
         tree("HomeTree", hx, hz, 2.2),
         obj("Rock", [mesh("Sphere", [0.5, 0.5, 0.52, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
-            position=[hx + 9, ground(hx + 9, hz - 4, 1.2), hz - 4], scale=[6, 3, 5]),
+            localPosition=[hx + 9, ground(hx + 9, hz - 4, 1.2), hz - 4], localScale=[6, 3, 5]),
     ] + nests, active=False)
     mate = obj("Mate", [mesh("Bird", [0.42, 0.3, 0.2, 1])], active=False,
-               position=[hx + 2, ground(hx + 2, hz + 3, 0.5), hz + 3], rotation=[0, 200, 0])
+               localPosition=[hx + 2, ground(hx + 2, hz + 3, 0.5), hz + 3], localRotation=[0, 200, 0])
     pack = obj("Pack", children=[
         obj("Packmate" + str(k), [mesh("Bird", [0.3 + 0.05 * k, 0.26, 0.2, 1])],
-            position=[round(hx - 16 + 8 * k, 2), ground(hx - 16 + 8 * k, hz - 14, 0.5), hz - 14],
-            rotation=[0, 160 + 10 * k, 0])
+            localPosition=[round(hx - 16 + 8 * k, 2), ground(hx - 16 + 8 * k, hz - 14, 0.5), hz - 14],
+            localRotation=[0, 160 + 10 * k, 0])
         for k in range(3)], active=False)
 
     trees = []
@@ -303,7 +288,7 @@ def world_objects():
     ], tag="Terrain")
     # A thin slab rather than a plane: it shows from above, from below and from inside.
     water = obj("Water", [mesh("Box", [0.2, 0.42, 0.62, 0.8], emission=[0.02, 0.05, 0.08])],
-                position=[LAKE[0], WATER_LEVEL - 0.1, LAKE[1]], scale=[LAKE[2] * 2.4, 0.2, LAKE[2] * 2.4])
+                localPosition=[LAKE[0], WATER_LEVEL - 0.1, LAKE[1]], localScale=[LAKE[2] * 2.4, 0.2, LAKE[2] * 2.4])
     sky = obj("RenderSettings", [{"type": "RenderSettings", "skyTopColor": [0.27, 0.48, 0.82],
                                   "skyHorizonColor": [0.76, 0.84, 0.92], "fogStartDistance": 150,
                                   "fogEndDistance": 900, "sunDirection": [-0.4, -0.75, 0.5]}])
@@ -463,8 +448,8 @@ def canvas():
 
 def prototypes():
     sparks = [obj("Spark" + str(k), [mesh("Sphere", [1, 0.85, 0.3, 1], emission=[1, 0.7, 0.2], unlit=True)],
-                  position=r3([1.2 * math.cos(k * 1.2566), 1.0 + 0.3 * (k % 2), 1.2 * math.sin(k * 1.2566)]),
-                  scale=[0.3, 0.3, 0.3]) for k in range(5)]
+                  localPosition=r3([1.2 * math.cos(k * 1.2566), 1.0 + 0.3 * (k % 2), 1.2 * math.sin(k * 1.2566)]),
+                  localScale=[0.3, 0.3, 0.3]) for k in range(5)]
     nest_item = obj("NestItem", [rect((0.5, 0.5), (0.5, 0.5), (0, 0), (180, 100)),
                                  {"type": "Image", "color": [0.3, 0.25, 0.15, 0.95]}, {"type": "Toggle"},
                                  {"type": "NestShopItem"}], [label("", 20)])
@@ -496,9 +481,9 @@ def scene():
         gameplay_flight.camera_target(obj),
         # The eat camera looks at the bird from the front; EatCamRest keeps its rest pose.
         obj("EatCam", [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 1500}], active=False,
-            position=[0.8, 1.1, 2.6], rotation=[14, 195, 0]),
-        obj("EatCamRest", position=[0.8, 1.1, 2.6], rotation=[14, 195, 0]),
-    ], template="Bird", position=[q0[0], ground(q0[0], q0[1], 0.6), q0[1]], rotation=[0, q0[2], 0])
+            localPosition=[0.8, 1.1, 2.6], localRotation=[14, 195, 0]),
+        obj("EatCamRest", localPosition=[0.8, 1.1, 2.6], localRotation=[14, 195, 0]),
+    ], template="Bird", localPosition=[q0[0], ground(q0[0], q0[1], 0.6), q0[1]], localRotation=[0, q0[2], 0])
 
     n = len(QUESTS)
     manager = obj(QM, [

@@ -89,7 +89,7 @@ def attach(scene):
         perch["children"].append(obj(name, [
             {"type": "ModelRenderer", "model": model},
             {"type": "ClipAnimation", "clip": "Idle", "clips": [{"name": "Idle", "length": 2.0, "loop": True}]},
-        ], active=False, position=[0, BIRD_Y + 0.22, 0], rotation=[0, 200, 0], scale=[1.3, 1.3, 1.3]))
+        ], active=False, localPosition=[0, BIRD_Y + 0.22, 0], localRotation=[0, 200, 0], localScale=[1.3, 1.3, 1.3]))
     # The menu's own bird steps aside while the shop shows its birds.
     bird = _find(objects, "Perch/MenuBird")
     bird["components"].append({"type": "PanelSwitch"})

@@ -2,6 +2,8 @@
 // the game's code tests, and a quest can be played through its own buttons.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -10,6 +12,7 @@
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
 #include "game/world/GamePlay.h"
+#include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
@@ -226,6 +229,60 @@ TEST_F(GamePlayScene, SuccessPlaysTheEffectAndNextLoadsTheFollowingQuest) {
     rt->step(1);
     EXPECT_EQ(qm().currentQuest, 4);
     EXPECT_EQ(rt->engine().scenes().lastLoadErrors(), 0u);
+}
+
+// A scene written with the older spelling of the pose ("position", "rotation" and
+// "scale", read as local) places every object of the play scene where the current
+// spelling ("localPosition", ...) does.
+Json withOlderPoseKeys(Json entry) {
+    static const std::pair<const char*, const char*> kOlder[] = {
+        {"localPosition", "position"}, {"localRotation", "rotation"}, {"localScale", "scale"}};
+    for (auto [now, older] : kOlder)
+        if (entry.contains(now)) {
+            entry[older] = entry[now];
+            entry.erase(now);
+        }
+    if (entry.contains("children"))
+        for (Json& c : entry["children"])
+            c = withOlderPoseKeys(std::move(c));
+    return entry;
+}
+
+std::map<std::string, std::array<glm::vec3, 3>> worldPoses(Engine& engine) {
+    std::map<std::string, std::array<glm::vec3, 3>> out;
+    for (const auto& go : engine.objects()) {
+        if (go->isRemoving()) continue;
+        const Transform& t = go->transform();
+        out[go->path() + "#" + std::to_string(out.count(go->path()))] = {
+            t.position(), glm::eulerAngles(t.rotation()), t.lossyScale()};
+    }
+    return out;
+}
+
+TEST_F(GamePlayScene, OlderPoseSpellingPlacesEveryObjectTheSame) {
+    open();
+    std::string error;
+    auto doc = Content::json(Content::file("scenes", "GamePlay"), error);
+    ASSERT_TRUE(doc) << error;
+    Json older = *doc;
+    for (Json& o : older["objects"])
+        o = withOlderPoseKeys(std::move(o));
+    ASSERT_NE(older.dump().find("\"position\""), std::string::npos);
+
+    SceneManager& scenes = rt->engine().scenes();
+    ASSERT_TRUE(scenes.loadSceneFromJson(*doc, "GamePlay"));
+    auto current = worldPoses(rt->engine());
+    ASSERT_TRUE(scenes.loadSceneFromJson(older, "GamePlay"));
+    EXPECT_EQ(scenes.lastLoadErrors(), 0u);
+    auto fromOlder = worldPoses(rt->engine());
+    ASSERT_GT(current.size(), 500u);
+    ASSERT_EQ(current.size(), fromOlder.size());
+    for (const auto& [path, pose] : current) {
+        auto it = fromOlder.find(path);
+        ASSERT_NE(it, fromOlder.end()) << path;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LT(glm::distance(pose[k], it->second[k]), 1e-4f) << path << " part " << k;
+    }
 }
 
 // The notice on the play canvas says when progress cannot be saved, here because
