@@ -6,14 +6,14 @@ the window draws under its own headline) and three promotion pictures.
     scripts/gen-ads.py            # writes into content/ads/
     scripts/gen-ads.py --check    # fails if the committed files differ
 """
-import argparse
 import math
 import struct
 import sys
 import zlib
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+import generated
+
+ROOT = generated.ROOT
 OUT = ROOT / "content/ads"
 
 NETWORKS = {  # sky top, sky bottom, hills
@@ -82,23 +82,5 @@ def outputs():
     return out
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true", help="compare with the committed files instead of writing")
-    args = ap.parse_args()
-    stale = []
-    for path, body in outputs().items():
-        if args.check:
-            if not path.exists() or path.read_bytes() != body:
-                stale.append(str(path.relative_to(ROOT)))
-        else:
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_bytes(body)
-    if stale:
-        print("out of date (run scripts/gen-ads.py):", ", ".join(stale), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.main(__doc__, outputs))

@@ -7,7 +7,6 @@ the wind and the rex held in its standing pose. Open it with `talon --scene Effe
     scripts/gen-effects.py            # writes into content/
     scripts/gen-effects.py --check    # fails if the committed file differs
 """
-import argparse
 import copy
 import json
 import math
@@ -18,6 +17,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from frontend_ui import at, full, label, mesh, obj  # noqa: E402
 import gameplay_effects  # noqa: E402
 import gameplay_models  # noqa: E402
+import generated  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "content/scenes/Effects.json"
@@ -73,19 +73,9 @@ def scene():
                                   [camera, demo, ui]})
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true", help="compare with the committed file instead of writing")
-    args = ap.parse_args()
-    body = json.dumps(scene(), indent=1) + "\n"
-    if args.check:
-        if not OUT.exists() or OUT.read_text() != body:
-            print("out of date (run scripts/gen-effects.py): content/scenes/Effects.json", file=sys.stderr)
-            return 1
-        return 0
-    OUT.write_text(body)
-    return 0
+def outputs():
+    return {OUT: json.dumps(scene(), indent=1) + "\n"}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.main(__doc__, outputs))

@@ -6,7 +6,6 @@ Run it again after editing and commit the outputs.
     scripts/gen-frontend.py            # writes into content/
     scripts/gen-frontend.py --check    # fails if the committed files differ
 """
-import argparse
 import json
 import math
 import sys
@@ -19,6 +18,7 @@ import gameplay_tutorial  # noqa: E402
 import gameplay_effects  # noqa: E402
 import gameplay_models  # noqa: E402
 import menu_shop  # noqa: E402
+import generated  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 
@@ -376,23 +376,5 @@ def outputs():
     return out
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true", help="compare with the committed files instead of writing")
-    args = ap.parse_args()
-    stale = []
-    for path, body in outputs().items():
-        if args.check:
-            if not path.exists() or path.read_bytes() != body:
-                stale.append(str(path.relative_to(ROOT)))
-        else:
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_bytes(body)
-    if stale:
-        print("out of date (run scripts/gen-frontend.py):", ", ".join(stale), file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.main(__doc__, outputs))

@@ -6,7 +6,6 @@ run it again after editing and commit both outputs.
     scripts/gen-gameplay.py            # writes into content/
     scripts/gen-gameplay.py --check    # fails if the committed files differ
 """
-import argparse
 import json
 import math
 import random
@@ -24,6 +23,7 @@ import gameplay_offers
 import gameplay_tutorial
 import gameplay_world
 from scene_objects import mesh, obj
+import generated
 
 ROOT = Path(__file__).resolve().parent.parent
 SEED = 20240611
@@ -535,29 +535,14 @@ def texts():
     return {"language": "en", "terms": terms}
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true", help="compare with the committed files instead of writing")
-    args = ap.parse_args()
+def outputs():
     assert len(QUESTS) == 30
-    outputs = {
+    return {
         ROOT / "content/scenes/GamePlay.json": json.dumps(gameplay_effects.add(gameplay_hud.add(gameplay_notice.add(gameplay_ads.add(gameplay_models.dress(scene(), ground, HOME, LAKE, SIZE)))), globals()),
                                                           separators=(",", ":")) + "\n",
         ROOT / "content/localisation/en.json": json.dumps(texts(), indent=2, ensure_ascii=False) + "\n",
     }
-    stale = []
-    for path, body in outputs.items():
-        if args.check:
-            if not path.exists() or path.read_text() != body:
-                stale.append(str(path.relative_to(ROOT)))
-        else:
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(body)
-    if stale:
-        print("out of date (run scripts/gen-gameplay.py):", ", ".join(stale), file=sys.stderr)
-        return 1
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.main(__doc__, outputs))

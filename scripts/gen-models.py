@@ -7,7 +7,6 @@ output.
     scripts/gen-models.py            # writes into content/models/
     scripts/gen-models.py --check    # fails if the committed files differ
 """
-import argparse
 import sys
 from pathlib import Path
 
@@ -16,6 +15,7 @@ from gltf_writer import Figure, glb  # noqa: E402
 import cast_birds  # noqa: E402
 import cast_creatures  # noqa: E402
 import cast_props  # noqa: E402
+import generated  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "content" / "models"
@@ -28,28 +28,10 @@ def figures():
             yield fig
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--check", action="store_true")
-    args = ap.parse_args()
-    wanted = {f"{fig.name}.glb": glb(fig) for fig in figures()}
-    if args.check:
-        stale = [n for n, data in wanted.items() if not (OUT / n).is_file() or (OUT / n).read_bytes() != data]
-        extra = sorted(p.name for p in OUT.glob("*.glb") if p.name not in wanted) if OUT.is_dir() else []
-        if stale or extra:
-            print("gen-models: content/models is not current; run scripts/gen-models.py "
-                  f"(differs: {', '.join(stale + extra)})", file=sys.stderr)
-            return 1
-        return 0
-    OUT.mkdir(parents=True, exist_ok=True)
-    for p in OUT.glob("*.glb"):
-        if p.name not in wanted:
-            p.unlink()
-    for n, data in wanted.items():
-        (OUT / n).write_bytes(data)
-    print(f"gen-models: wrote {len(wanted)} models, {sum(len(d) for d in wanted.values()) // 1024} KiB")
-    return 0
+def outputs():
+    return {OUT / f"{fig.name}.glb": glb(fig) for fig in figures()}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.main(__doc__, outputs, prune=(OUT, "*.glb"),
+                            summary=lambda w: f"wrote {len(w)} models, {sum(len(d) for d in w.values()) // 1024} KiB"))

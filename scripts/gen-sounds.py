@@ -6,7 +6,6 @@ standard library makes the samples) and encoded with oggenc (vorbis-tools), mono
     scripts/gen-sounds.py            # writes into content/sounds/
     scripts/gen-sounds.py --check    # fails if the committed files differ
 """
-import argparse
 import math
 import random
 import struct
@@ -15,6 +14,8 @@ import sys
 import tempfile
 import wave
 from pathlib import Path
+
+import generated
 
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "content" / "sounds"
@@ -294,31 +295,14 @@ def encode(samples, tmp):
     return ogg.read_bytes()
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--check", action="store_true")
-    args = ap.parse_args()
+def outputs():
     wanted = {}
     with tempfile.TemporaryDirectory() as tmp:
         for k, (name, make) in enumerate(SOUNDS.items()):
-            wanted[name + ".ogg"] = encode(make(random.Random(1000 + k)), tmp)
-    if args.check:
-        stale = [n for n, d in wanted.items() if not (OUT / n).is_file() or (OUT / n).read_bytes() != d]
-        extra = sorted(p.name for p in OUT.glob("*.ogg") if p.name not in wanted) if OUT.is_dir() else []
-        if stale or extra:
-            print("gen-sounds: content/sounds is not current; run scripts/gen-sounds.py "
-                  f"(differs: {', '.join(stale + extra)})", file=sys.stderr)
-            return 1
-        return 0
-    OUT.mkdir(parents=True, exist_ok=True)
-    for p in OUT.glob("*.ogg"):
-        if p.name not in wanted:
-            p.unlink()
-    for n, d in wanted.items():
-        (OUT / n).write_bytes(d)
-    print(f"gen-sounds: wrote {len(wanted)} sounds, {sum(len(d) for d in wanted.values()) // 1024} KiB")
-    return 0
+            wanted[OUT / (name + ".ogg")] = encode(make(random.Random(1000 + k)), tmp)
+    return wanted
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.main(__doc__, outputs, prune=(OUT, "*.ogg"),
+                            summary=lambda w: f"wrote {len(w)} sounds, {sum(len(d) for d in w.values()) // 1024} KiB"))
