@@ -31,9 +31,7 @@ namespace {
 struct PlayCamera : ::testing::Test {
     std::unique_ptr<Runtime> rt;
     void open(int quest) {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        rt = std::make_unique<Runtime>(o);
+        rt = std::make_unique<Runtime>(RuntimeOptions::forTests());
         rt->prefs().setInt(SavedState::currentQuest, quest);
         rt->prefs().setInt(SavedState::tutorial, 1);
         ASSERT_TRUE(rt->start("GamePlay"));
@@ -143,9 +141,7 @@ TEST_F(PlayCamera, TheLookOutsScopeTakesTheViewZoomsTurnsAndGivesItBack) {
 // The effects scene of the build: it loads cleanly, shows its first effect, and the
 // keys step through the effects with the label naming the one shown.
 TEST(EffectsScene, TheKeysStepThroughTheEffectsAndTheLabelNamesTheOneShown) {
-    RuntimeOptions o;
-    o.temporaryDataDir = true;
-    Runtime rt(o);
+    Runtime rt(RuntimeOptions::forTests());
     ASSERT_TRUE(rt.start("Effects"));
     ASSERT_EQ(rt.engine().scenes().lastLoadErrors(), 0u);
     rt.step(2);

@@ -24,11 +24,7 @@ constexpr float kSize = 400.0f; // 10 m between samples
 
 class BoundsTest : public ::testing::Test {
   protected:
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        return o;
-    }()};
+    Runtime rt{RuntimeOptions::forTests()};
 
     // A terrain whose height comes from fn(x, z), the bird above it, and its camera.
     void load(const std::function<float(float, float)>& height, glm::vec3 birdAt, float yaw) {

@@ -34,11 +34,7 @@ Json birdAt(glm::vec3 p) {
 
 class FlightTest : public ::testing::Test {
   protected:
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        return o;
-    }()};
+    Runtime rt{RuntimeOptions::forTests()};
 
     void load(std::vector<Json> objects) {
         Json doc = {{"name", "FlightTest"}, {"objects", objects}};

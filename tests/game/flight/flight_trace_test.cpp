@@ -18,6 +18,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
+#include "tests/support/DriverSession.h"
 
 namespace talon::test {
 namespace {
@@ -26,20 +27,8 @@ glm::vec3 vec(const Json& j) {
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
-class FlightTrace : public ::testing::Test {
+class FlightTrace : public ::testing::Test, protected DriverSession {
   protected:
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        return o;
-    }()};
-    Driver driver{rt};
-
-    Json send(const Json& command) {
-        Json answer = driver.handle(command);
-        EXPECT_EQ(answer["ok"], true) << command.dump() << " -> " << answer.dump();
-        return answer;
-    }
     void axis(const char* name, float v) { send({{"cmd", "axis"}, {"name", name}, {"value", v}}); }
     void key(int code, const char* action) { send({{"cmd", "key"}, {"code", code}, {"action", action}}); }
 

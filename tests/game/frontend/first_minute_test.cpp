@@ -3,29 +3,18 @@
 // then home from the failure panel back to the menu.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/packages/Localisation.h"
-#include "platform/runtime/Driver.h"
-#include "platform/runtime/Runtime.h"
+#include "tests/support/DriverSession.h"
 
 namespace talon::test {
 namespace {
 
 TEST(FirstMinute, FromTheMenuIntoTheFirstQuestAndHomeAgain) {
-    Runtime rt(RuntimeOptions::forTests());
-    ASSERT_TRUE(rt.start());
-    Driver driver(rt);
-    std::ifstream in(TALON_TEST_DATA_DIR "/frontend/first_minute.jsonl");
-    ASSERT_TRUE(in);
+    DriverSession s;
+    ASSERT_TRUE(s.rt.start());
     std::vector<std::string> scenes;
     std::vector<Json> answers;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string answer = driver.handleLine(line);
-        if (answer.empty()) continue;
-        Json a = Json::parse(answer);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << answer;
+    for (auto& [line, a] : s.runScript(TALON_TEST_DATA_DIR "/frontend/first_minute.jsonl")) {
         if (line.find("\"cmd\":\"scene\"") != std::string::npos) scenes.push_back(a.value("name", ""));
         if (a.contains("clicked")) EXPECT_TRUE(a["clicked"].get<bool>()) << line;
         answers.push_back(a);
@@ -40,11 +29,7 @@ TEST(FirstMinute, FromTheMenuIntoTheFirstQuestAndHomeAgain) {
     EXPECT_EQ(answers[27]["value"], false); // no tutorial panel in play once it is done
     EXPECT_EQ(answers[30]["timeScale"], 0.0);
     EXPECT_EQ(answers[36]["timeScale"], 1.0);
-    for (const auto& l : answers[37]["lines"]) {
-        std::string s = l.get<std::string>();
-        EXPECT_EQ(s.find("error"), std::string::npos) << s;
-        EXPECT_EQ(s.find("warning"), std::string::npos) << s;
-    }
+    expectNoErrorsOrWarnings(answers[37]["lines"]);
 }
 
 } // namespace

@@ -1,31 +1,17 @@
 // Plays a quest of the shipped play scene through the driver, from a script file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/packages/Localisation.h"
-#include "platform/runtime/Driver.h"
-#include "platform/runtime/Runtime.h"
+#include "tests/support/DriverSession.h"
 
 namespace talon::test {
 namespace {
 
 TEST(QuestDriverScript, ConfirmSucceedAndNextAdvanceTheQuest) {
-    RuntimeOptions o;
-    o.temporaryDataDir = true;
-    Runtime rt(o);
-    Driver driver(rt);
-    std::ifstream in(TALON_TEST_DATA_DIR "/quests/next_quest.jsonl");
-    ASSERT_TRUE(in);
+    DriverSession s;
     std::vector<Json> answers;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string answer = driver.handleLine(line);
-        if (answer.empty()) continue;
-        Json a = Json::parse(answer);
-        EXPECT_TRUE(a.value("ok", false)) << line << " -> " << answer;
-        answers.push_back(a);
-    }
+    for (auto& step : s.runScript(TALON_TEST_DATA_DIR "/quests/next_quest.jsonl"))
+        answers.push_back(step.answer);
     ASSERT_EQ(answers.size(), 16u);
     EXPECT_EQ(answers[1]["value"], 0);              // starting quest
     EXPECT_EQ(answers[2]["clicked"], true);         // confirm
@@ -37,11 +23,7 @@ TEST(QuestDriverScript, ConfirmSucceedAndNextAdvanceTheQuest) {
     EXPECT_EQ(answers[11]["value"], 1);
     EXPECT_EQ(answers[12]["value"], 1);
     EXPECT_EQ(answers[13]["value"], Localisation::instance().translate("Level 1 Ins").value_or("?"));
-    for (const auto& l : answers[14]["lines"]) {
-        std::string s = l.get<std::string>();
-        EXPECT_EQ(s.find("error"), std::string::npos) << s;
-        EXPECT_EQ(s.find("warning"), std::string::npos) << s;
-    }
+    expectNoErrorsOrWarnings(answers[14]["lines"]);
 }
 
 } // namespace

@@ -34,9 +34,7 @@ namespace {
 struct GamePlayScene : ::testing::Test {
     std::unique_ptr<Runtime> rt;
     void open(int quest = -1) {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        rt = std::make_unique<Runtime>(o);
+        rt = std::make_unique<Runtime>(RuntimeOptions::forTests());
         if (quest >= 0) rt->prefs().setInt(SavedState::currentQuest, quest);
         ASSERT_TRUE(rt->start("GamePlay"));
         ASSERT_EQ(rt->engine().scenes().lastLoadErrors(), 0u);

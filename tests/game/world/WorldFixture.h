@@ -219,11 +219,7 @@ inline Json worldScene(std::vector<Json> questChildren, int quests = 30) {
 
 class WorldTest : public ::testing::Test {
   protected:
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        return o;
-    }()};
+    Runtime rt{RuntimeOptions::forTests()};
 
     // Loads the scene at the given quest and starts it; the bird stands at the origin.
     void open(int quest, std::vector<Json> objects = {}) {

@@ -30,6 +30,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "tests/support/DriverSession.h"
 
 namespace talon::test {
 namespace {
@@ -134,19 +135,8 @@ int wrappedLines(const std::string& text, float size, float width) {
     return lines;
 }
 
-class HudLayout : public ::testing::Test {
+class HudLayout : public ::testing::Test, protected DriverSession {
   protected:
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        return o;
-    }()};
-    Driver driver{rt};
-
-    void send(const Json& command) {
-        Json a = driver.handle(command);
-        ASSERT_TRUE(a.value("ok", false)) << command.dump() << " -> " << a.dump();
-    }
     GameObject* at(const char* path) { return rt.engine().findByPath(path); }
 
     // The widgets a player can touch or read on this screen: the game's buttons, the

@@ -9,28 +9,13 @@
 
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
+#include "tests/support/DriverSession.h"
 
 namespace talon::test {
 namespace {
 
-class QuestScenario : public ::testing::Test {
+class QuestScenario : public ::testing::Test, protected DriverSession {
   protected:
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        return o;
-    }()};
-    Driver driver{rt};
-
-    Json send(Json command) {
-        Json a = driver.handle(command);
-        EXPECT_TRUE(a.value("ok", false)) << command.dump() << " -> " << a.dump();
-        return a;
-    }
-    Json value(Json command) { return send(std::move(command))["value"]; }
-    bool shown(const std::string& path) {
-        return value({{"cmd", "get"}, {"path", path}, {"property", "activeInHierarchy"}}).get<bool>();
-    }
     void waitFor(const std::string& path, double seconds) {
         send({{"cmd", "run_until"},
               {"cond", {{"path", path}, {"property", "activeInHierarchy"}, {"op", "=="}, {"value", true}}},

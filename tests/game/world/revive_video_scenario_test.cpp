@@ -5,29 +5,19 @@
 
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Runtime.h"
+#include "tests/support/DriverSession.h"
 
 namespace talon::test {
 namespace {
 
-struct Scenario {
-    Runtime rt{[] {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
-        // The feed cannot be fetched: the sequencer starts on the saved identifiers.
-        o.settingsOverrides = {"configServer=http://127.0.0.1:9"};
-        return o;
-    }()};
-    Driver driver{rt};
-
-    Json send(Json command) {
-        Json a = driver.handle(command);
-        EXPECT_TRUE(a.value("ok", false)) << command.dump() << " -> " << a.dump();
-        return a;
-    }
-    Json value(Json command) { return send(std::move(command))["value"]; }
-    bool shown(const std::string& path) {
-        return value({{"cmd", "get"}, {"path", path}, {"property", "activeInHierarchy"}}).get<bool>();
-    }
+struct Scenario : DriverSession {
+    Scenario()
+        : DriverSession([] {
+              RuntimeOptions o = RuntimeOptions::forTests();
+              // The feed cannot be fetched: the sequencer starts on the saved identifiers.
+              o.settingsOverrides = {"configServer=http://127.0.0.1:9"};
+              return o;
+          }()) {}
     float health() {
         return value({{"cmd", "get"},
                       {"type", "PlayerHealth"},

@@ -19,9 +19,7 @@ namespace {
 constexpr float maxTurnDegrees = 25.0f;
 
 TEST(WorldLook, TheTerrainsShadingHasNoFold) {
-    RuntimeOptions o;
-    o.temporaryDataDir = true;
-    Runtime rt(o);
+    Runtime rt(RuntimeOptions::forTests());
     Driver driver(rt);
     ASSERT_TRUE(driver.handle({{"cmd", "load"}, {"scene", "GamePlay"}}).value("ok", false));
     GameObject* ground = rt.engine().findByPath("Terrain");

@@ -29,8 +29,7 @@ class AdWindowTest : public ::testing::Test {
         AdsSequence::onRewardedVideoAdCompletedEvent.clear();
         rewards = 0;
         AdsSequence::onRewardedVideoAdCompletedEvent.subscribe(EventHandler::of(&countReward));
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
+        RuntimeOptions o = RuntimeOptions::forTests();
         o.headless = false;
         rt = std::make_unique<Runtime>(o);
         ASSERT_TRUE(rt->start("GamePlay"));

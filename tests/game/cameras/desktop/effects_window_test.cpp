@@ -43,8 +43,7 @@ class EffectsWindowTest : public ::testing::Test {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; run under xvfb-run";
         const char* keep = std::getenv("TALON_EFFECTS_SHOTS");
         folder = keep ? std::filesystem::path(keep) : dir.path();
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
+        RuntimeOptions o = RuntimeOptions::forTests();
         o.headless = false;
         rt = std::make_unique<Runtime>(o);
         rt->prefs().setInt(SavedState::tutorial, 1);

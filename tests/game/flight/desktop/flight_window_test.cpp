@@ -30,8 +30,7 @@ class FlightWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; run under xvfb-run";
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
+        RuntimeOptions o = RuntimeOptions::forTests();
         o.headless = false;
         rt = std::make_unique<Runtime>(o);
         // The tutorial is done, so no panel covers the play controls after the start.

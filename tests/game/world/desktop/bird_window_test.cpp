@@ -38,8 +38,7 @@ class BirdWindowTest : public ::testing::Test {
         folder = keep ? std::filesystem::path(keep) : dir.path();
     }
     void open(int quest) {
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
+        RuntimeOptions o = RuntimeOptions::forTests();
         o.headless = false;
         rt = std::make_unique<Runtime>(o);
         rt->prefs().setInt(SavedState::currentQuest, quest);

@@ -52,8 +52,7 @@ class HudWindowTest : public ::testing::Test {
     // The play scene of the first quest in a window of this size, started by a click.
     void open(glm::ivec2 size) {
         window = size;
-        RuntimeOptions o;
-        o.temporaryDataDir = true;
+        RuntimeOptions o = RuntimeOptions::forTests();
         o.headless = false;
         o.screenWidth = size.x;
         o.screenHeight = size.y;
