@@ -11,15 +11,13 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/ui/Fwd.h"
 #include "platform/ui/Sprite.h"
 
 namespace talon {
 
 struct Image;
 class DataFolder;
-namespace ui {
-class Image;
-}
 
 class Promo_Image : public Behaviour {
     TALON_COMPONENT(Promo_Image)

@@ -3,13 +3,11 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
 class Camera;
-namespace ui {
-class Slider;
-}
 
 class CameraScopeController : public Behaviour {
     TALON_COMPONENT(CameraScopeController)

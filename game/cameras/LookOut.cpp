@@ -4,14 +4,9 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
+#include "platform/ui/Show.h"
 
 namespace talon {
-
-namespace {
-void show(const Ref<GameObject>& go, bool on) {
-    if (go) go->setActive(on);
-}
-} // namespace
 
 void LookOut::start() {
     show(scopeButton, false);

@@ -7,12 +7,10 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
-namespace ui {
-class Image;
-}
 class AudioSource;
 
 class PlayerHealth : public Behaviour {

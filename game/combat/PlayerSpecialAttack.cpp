@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Show.h"
 #include "platform/ui/Text.h"
 
 namespace talon {
@@ -105,14 +106,6 @@ Routine PlayerSpecialAttack::RefillButton(Ref<ui::Button> Btn) {
 }
 
 namespace {
-
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
-
-bool isShown(const Ref<GameObject>& go) {
-    return go && go->activeInHierarchy();
-}
 
 void setFlight(bool on) {
     FlightController* fc = FlightController::ins.get();

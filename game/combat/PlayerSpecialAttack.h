@@ -12,13 +12,10 @@
 #include "platform/core/SceneManager.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Ray.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
-namespace ui {
-class Button;
-class Text;
-} // namespace ui
 class Animator;
 
 class PlayerSpecialAttack : public Behaviour {

@@ -13,14 +13,12 @@
 #include "platform/core/SceneManager.h"
 #include "platform/packages/MeshEffect.h" // ME_MeshMaterialEffect, the effects package's record
 #include "platform/render/Material.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
 class Animator;
 class Renderer;
-namespace ui {
-class Text;
-}
 
 // Turns about the world up axis at 5 degrees per second of game time.
 class GroundRotate : public Behaviour {

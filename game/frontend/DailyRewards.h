@@ -11,14 +11,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/packages/RewardCalendar.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Button;
-class Image;
-class Text;
-} // namespace ui
 
 class DailyRewards : public Behaviour {
     TALON_COMPONENT(DailyRewards)

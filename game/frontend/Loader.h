@@ -11,13 +11,9 @@
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneManager.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Text;
-class Image;
-} // namespace ui
 
 class Loader : public Behaviour {
     TALON_COMPONENT(Loader)

@@ -18,6 +18,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Show.h"
 
 namespace talon {
 
@@ -30,10 +31,6 @@ int getPref(const char* key) {
     PreferenceStore* p = PreferenceStore::current();
     return p ? p->getInt(key, 0) : 0;
 }
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
-
 // The picture of a button: its own graphic, else the image on its object.
 void setPicture(const Ref<ui::Button>& button, const std::vector<ui::Sprite>& sprites, std::size_t index) {
     if (!button || index >= sprites.size()) return;

@@ -7,14 +7,11 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/ui/Fwd.h"
 #include "platform/ui/Sprite.h"
 
 namespace talon {
 
-namespace ui {
-class Button;
-class Text;
-} // namespace ui
 class AudioSource;
 class gameStartPoint;
 

@@ -7,14 +7,12 @@
 #include "platform/core/Time.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Show.h"
 #include "platform/ui/Text.h"
 
 namespace talon {
 
 namespace {
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
 void markDone() {
     Time::setTimeScale(1.0f);
     if (PreferenceStore* p = PreferenceStore::current()) p->setInt(SavedState::tutorial, 1);

@@ -8,12 +8,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Text;
-} // namespace ui
 
 // One step: the control it introduces, its hand and its explanation. A control whose
 // name contains "MiniMap" is the minimap, which stays in place and is only not drawn.

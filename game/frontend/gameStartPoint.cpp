@@ -3,14 +3,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
+#include "platform/ui/Show.h"
 
 namespace talon {
-
-namespace {
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
-} // namespace
 
 void gameStartPoint::start() {
     show(MainMenu, true);

@@ -9,19 +9,12 @@
 #include "platform/core/SceneManager.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Show.h"
 #include "platform/ui/Text.h"
 
 namespace talon {
 
 namespace {
-
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
-
-void setText(const Ref<ui::Text>& t, const std::string& s) {
-    if (t) t->text = s;
-}
 
 int balance() {
     CurrencyStore* c = CurrencyStore::current();

@@ -10,12 +10,10 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
-namespace ui {
-class Text;
-}
 class gameStartPoint;
 
 struct playerSetting {

@@ -7,13 +7,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Text;
-class Image;
-} // namespace ui
 
 class loading : public Behaviour {
     TALON_COMPONENT(loading)

@@ -12,14 +12,11 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Fwd.h"
 #include "platform/ui/RectTransform.h"
 
 namespace talon {
 
-namespace ui {
-class Image;
-class Text;
-} // namespace ui
 class QuestManager;
 
 class GoalMarker : public Behaviour {

@@ -7,12 +7,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneManager.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class ToggleGroup;
-}
 
 class NestChooser : public Behaviour {
     TALON_COMPONENT(NestChooser)

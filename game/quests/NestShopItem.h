@@ -4,12 +4,9 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Toggle;
-}
 
 class NestShopItem : public Behaviour {
     TALON_COMPONENT(NestShopItem)

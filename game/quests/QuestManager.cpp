@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Show.h"
 #include "platform/ui/Text.h"
 
 #include <algorithm>
@@ -27,22 +28,6 @@
 namespace talon {
 
 namespace {
-
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
-
-bool isShown(const Ref<GameObject>& go) {
-    return go && go->activeInHierarchy();
-}
-
-void setInteractable(const Ref<ui::Button>& b, bool value) {
-    if (b) b->interactable = value;
-}
-
-void setText(const Ref<ui::Text>& t, const std::string& s) {
-    if (t) t->text = s;
-}
 
 int prefInt(const char* key) {
     PreferenceStore* p = PreferenceStore::current();

@@ -12,14 +12,10 @@
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneManager.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
-namespace ui {
-class Canvas;
-class Text;
-class Button;
-} // namespace ui
 class Animator;
 class AudioSource;
 class GamePlay;

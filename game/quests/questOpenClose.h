@@ -5,13 +5,11 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Fwd.h"
 #include "platform/ui/Sprite.h"
 
 namespace talon {
 
-namespace ui {
-class Button;
-}
 class Animator;
 
 class questOpenClose : public Behaviour {

@@ -31,19 +31,12 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Show.h"
 #include "platform/ui/Text.h"
 
 namespace talon {
 
 namespace {
-
-void show(const Ref<GameObject>& go, bool visible) {
-    if (go) go->setActive(visible);
-}
-
-bool isShown(const Ref<GameObject>& go) {
-    return go && go->activeInHierarchy();
-}
 
 void setFill(const Ref<ui::Image>& image, float fill) {
     if (image) image->setFillAmount(fill);

@@ -9,12 +9,10 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
 
-namespace ui {
-class Image;
-}
 class Animator;
 class Collider;
 class FlightController;

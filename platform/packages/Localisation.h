@@ -13,12 +13,9 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Text;
-}
 
 class Localisation {
   public:

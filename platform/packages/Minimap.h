@@ -9,12 +9,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
+#include "platform/ui/Fwd.h"
 
 namespace talon {
-
-namespace ui {
-class Canvas;
-}
 
 class Minimap : public Behaviour {
     TALON_COMPONENT(Minimap)

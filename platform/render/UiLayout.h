@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/ui/Fwd.h"
 #include "platform/ui/RectTransform.h"
 
 namespace talon {
@@ -16,10 +17,6 @@ namespace talon {
 class Engine;
 class Camera;
 class GameObject;
-namespace ui {
-class Canvas;
-class Selectable;
-} // namespace ui
 
 struct UiItem {
     GameObject* object = nullptr;

@@ -17,6 +17,7 @@
 
 #include "platform/media/Image.h"
 #include "platform/render/UiLayout.h"
+#include "platform/ui/Fwd.h"
 #include "platform/ui/Sprite.h"
 
 namespace talon {
@@ -24,12 +25,6 @@ namespace talon {
 class InputSystem;
 class Minimap;
 class UiPointer;
-namespace ui {
-class Text;
-class Image;
-class Slider;
-class Toggle;
-} // namespace ui
 
 // Sprite pictures as GL textures: content/sprites/<name>.png for named sprites, the
 // pixels themselves for pictures made at run time.
