@@ -141,8 +141,17 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
             return 1;
         }
         // The end panel: the next game starts from the main menu, as a player's would.
+        // The change applies at the start of the next frame; until then the end panel
+        // is up, and a new bot would see it and finish without a frame run.
         ++games;
-        rt.engine().scenes().loadScene("MainMenu");
+        if (!rt.engine().scenes().loadScene("MainMenu")) break;
+        rt.runFrame();
+        if (rt.engine().scenes().activeSceneName() != "MainMenu") {
+            std::printf("soak: the main menu did not open after the end panel (%s is up)\n",
+                        rt.engine().scenes().activeSceneName().c_str());
+            Log::removeSink(problems);
+            return 1;
+        }
     }
 
     Memory end = memory();
