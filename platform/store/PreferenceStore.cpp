@@ -603,6 +603,10 @@ void PreferenceStore::commit(bool durable) {
     if (rc != SQLITE_OK) {
         // Locked, disk full, I/O error: keep the changes and try again next frame. A lock
         // held elsewhere passes; anything else the player hears of.
+        // After an I/O error (a failed fsync above all) nothing written since the last
+        // sync is known to be on disk: the next commit writes everything again, synced,
+        // and only its success counts as saving again.
+        if (primary(rc) == SQLITE_IOERR) writeAll_ = true;
         const bool tell = !isBusy(rc) && problem_.empty();
         if (tell) problem_ = problemFor(rc);
         if (!failing_ || tell)

@@ -22,10 +22,12 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/TerrainCollider.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "tests/support/FaultyDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace talon::test {
@@ -283,26 +285,58 @@ TEST_F(GamePlayScene, OlderPoseSpellingPlacesEveryObjectTheSame) {
     }
 }
 
-// The notice on the play canvas says when progress cannot be saved, here because
-// another instance holds the save folder, and stays empty while saving works.
+// The notice on the play canvas says when progress cannot be saved (another instance
+// holds the save folder; the disk fills up during play), stays empty while saving
+// works, and goes once the disk has room again; what was earned meanwhile is saved.
 TEST(GamePlaySaveNotice, ShowsWhileProgressCannotBeSaved) {
-    TempDir dir;
-    RuntimeOptions o;
-    o.dataDir = dir / "data";
-    for (bool heldElsewhere : {false, true}) {
-        SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "free");
+    enum class Trouble { None, HeldElsewhere, DiskFull };
+    struct Case {
+        const char* name;
+        Trouble trouble;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"free", Trouble::None, ""},
+        {"held elsewhere", Trouble::HeldElsewhere, "already running"},
+        {"disk full", Trouble::DiskFull, "the disk is full"},
+    };
+    FaultyDisk disk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RuntimeOptions o;
+        o.dataDir = dir / "data";
         DataFolder folder(o.dataDir);
         std::optional<PreferenceStore> other;
-        if (heldElsewhere) other.emplace(folder);
-        Runtime rt(o);
-        ASSERT_TRUE(rt.start("GamePlay"));
-        rt.step(1);
-        GameObject* notice = rt.engine().findByPath("Canvas/SaveNotice");
-        ASSERT_NE(notice, nullptr);
-        ui::Text* text = notice->getComponentInChildren<ui::Text>(true);
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->enabled(), heldElsewhere);
-        EXPECT_EQ(text->text.find("already running") != std::string::npos, heldElsewhere) << text->text;
+        if (c.trouble == Trouble::HeldElsewhere) other.emplace(folder);
+        int coins = 0;
+        {
+            Runtime rt(o);
+            ASSERT_TRUE(rt.start("GamePlay"));
+            rt.step(1);
+            GameObject* notice = rt.engine().findByPath("Canvas/SaveNotice");
+            ASSERT_NE(notice, nullptr);
+            ui::Text* text = notice->getComponentInChildren<ui::Text>(true);
+            ASSERT_NE(text, nullptr);
+            if (c.trouble == Trouble::DiskFull) disk.fail(FaultyDisk::Fault::Full);
+            rt.currency().add(CurrencyStore::coins, 40); // coins earned in play
+            rt.step(1);
+            EXPECT_EQ(text->enabled(), c.trouble != Trouble::None);
+            if (c.trouble == Trouble::None)
+                EXPECT_EQ(text->text, "");
+            else
+                EXPECT_NE(text->text.find(c.says), std::string::npos) << text->text;
+            if (c.trouble == Trouble::DiskFull) {
+                disk.heal();
+                rt.step(2);
+                EXPECT_FALSE(text->enabled()) << "saving works again";
+                EXPECT_EQ(rt.prefs().pendingCount(), 0u);
+            }
+            coins = rt.currency().balance(CurrencyStore::coins);
+        }
+        if (c.trouble == Trouble::HeldElsewhere) continue; // nothing of that run was written
+        PreferenceStore saved(folder);
+        EXPECT_EQ(CurrencyStore(saved, -1).balance(CurrencyStore::coins), coins);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/media/DataFolder.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
+#include "tests/support/FaultyDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace talon;
+using talon::test::FaultyDisk;
 using talon::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -310,4 +312,170 @@ TEST(PreferenceStoreFaults, ADanglingStoreLinkIsNotFollowed) {
         EXPECT_EQ(prefs.getInt("k"), 1) << "the run goes on in memory";
     }
     EXPECT_FALSE(fs::exists(dir / "elsewhere" / "prefs.db"));
+}
+
+// The same failures without a mount: a file layer under SQLite fails the writes, so
+// these run wherever the tests do. Every kind of fault is started at every write of a
+// few frames of play; whether the game then closes or is killed, the store must open
+// whole afterwards with every committed value, and the player must have been told.
+namespace {
+
+using Fault = FaultyDisk::Fault;
+constexpr Fault allFaults[] = {Fault::Full, Fault::ReadOnly, Fault::ShortWrite, Fault::SyncFails};
+
+// A few frames of play: coins earned (flushed at once) and a saved text that changes
+// size, so that commits span several pages. Returns the coins last known on disk.
+int playFrames(PreferenceStore& prefs, CurrencyStore& wallet, int committed) {
+    for (int frame = 0; frame < 8; ++frame) {
+        wallet.add(CurrencyStore::coins, 10);
+        prefs.setString("journal", std::string(static_cast<std::size_t>(1500 + 900 * frame), 'a' + frame));
+        prefs.commitFrame();
+        if (prefs.pendingCount() == 0) committed = wallet.balance(CurrencyStore::coins);
+    }
+    return committed;
+}
+
+// What a restart finds: the coins, and whether the store had to be moved aside.
+struct Restart {
+    int coins = -1;
+    bool movedAside = false;
+    std::string journal;
+};
+Restart restart(const fs::path& file) {
+    Restart r;
+    {
+        PreferenceStore prefs(file);
+        r.coins = CurrencyStore(prefs, -1).balance(CurrencyStore::coins);
+        r.journal = prefs.getString("journal");
+    }
+    r.movedAside = fs::exists(fs::path(file.string() + ".corrupt-1"));
+    return r;
+}
+
+} // namespace
+
+TEST(PreferenceStoreInjectedFaults, AFaultAtAnyWriteLosesNothingCommittedAndTellsThePlayer) {
+    FaultyDisk disk;
+    for (Fault fault : allFaults) {
+        for (int afterWrites = 0; afterWrites <= 24; ++afterWrites) {
+            SCOPED_TRACE(std::string(FaultyDisk::name(fault)) + " after " + std::to_string(afterWrites) +
+                         " writes");
+            TempDir dir;
+            const fs::path file = dir / "prefs.db";
+            saveCoins(file, 100);
+            int committed = 100;
+            int coins = 0;
+            {
+                Log::capture().clear();
+                PreferenceStore prefs(file);
+                CurrencyStore wallet(prefs);
+                disk.fail(fault, afterWrites);
+                committed = playFrames(prefs, wallet, committed);
+                coins = wallet.balance(CurrencyStore::coins);
+                ASSERT_GT(disk.failures(), 0) << "the fault was reached";
+                // Told while anything waits, and once however often the disk fails.
+                if (prefs.pendingCount() > 0) {
+                    EXPECT_FALSE(prefs.saving());
+                    EXPECT_NE(prefs.savingProblem().find("Progress cannot be saved"), std::string::npos);
+                }
+                EXPECT_EQ(Log::capture().count("Progress cannot be saved"), prefs.saving() ? 0u : 1u);
+                // Room again: everything held is saved within the retry interval.
+                disk.heal();
+                for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs.pendingCount() > 0; ++frame)
+                    prefs.commitFrame();
+                EXPECT_EQ(prefs.pendingCount(), 0u);
+                EXPECT_TRUE(prefs.saving()) << prefs.savingProblem();
+            }
+            Restart r = restart(file);
+            EXPECT_FALSE(r.movedAside);
+            EXPECT_EQ(r.coins, coins);
+            EXPECT_EQ(r.journal, std::string(1500 + 900 * 7, 'a' + 7));
+        }
+    }
+}
+
+TEST(PreferenceStoreInjectedFaults, AGameClosedOrKilledOnAFailingDiskKeepsEveryCommittedValue) {
+    FaultyDisk disk;
+    for (bool killed : {false, true}) {
+        for (Fault fault : allFaults) {
+            for (int afterWrites = 0; afterWrites <= 24; afterWrites += 3) {
+                SCOPED_TRACE(std::string(killed ? "killed" : "closed") + ", " + FaultyDisk::name(fault) +
+                             " after " + std::to_string(afterWrites) + " writes");
+                TempDir dir;
+                const fs::path file = dir / "prefs.db";
+                saveCoins(file, 100);
+                int committed = 100;
+                if (killed) {
+                    // The child plays on the failing disk and dies without closing anything.
+                    int pipeFds[2];
+                    ASSERT_EQ(::pipe(pipeFds), 0);
+                    pid_t pid = ::fork();
+                    ASSERT_GE(pid, 0);
+                    if (pid == 0) {
+                        ::close(pipeFds[0]);
+                        auto* prefs = new PreferenceStore(file);
+                        auto* wallet = new CurrencyStore(*prefs);
+                        disk.fail(fault, afterWrites);
+                        int last = playFrames(*prefs, *wallet, 100);
+                        ssize_t n = ::write(pipeFds[1], &last, sizeof last);
+                        ::_exit(n == sizeof last ? 0 : 1);
+                    }
+                    ::close(pipeFds[1]);
+                    ASSERT_EQ(::read(pipeFds[0], &committed, sizeof committed), ssize_t(sizeof committed));
+                    ::close(pipeFds[0]);
+                    int status = 0;
+                    ::waitpid(pid, &status, 0);
+                    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                } else {
+                    PreferenceStore prefs(file);
+                    CurrencyStore wallet(prefs);
+                    disk.fail(fault, afterWrites);
+                    committed = playFrames(prefs, wallet, committed);
+                    // Closing commits (and checkpoints) on the failing disk too.
+                }
+                disk.heal();
+                Restart r = restart(file);
+                EXPECT_FALSE(r.movedAside);
+                EXPECT_GE(r.coins, committed) << "a committed balance went back";
+                EXPECT_LE(r.coins, 100 + 8 * 10);
+                EXPECT_EQ(r.coins % 10, 0);
+            }
+        }
+    }
+}
+
+TEST(PreferenceStoreInjectedFaults, AFailingDiskAtTheStartPlaysWithTheSavedProgress) {
+    FaultyDisk disk;
+    for (Fault fault : allFaults) {
+        SCOPED_TRACE(FaultyDisk::name(fault));
+        TempDir dir;
+        const fs::path file = dir / "prefs.db";
+        saveCoins(file, 100);
+        disk.fail(fault);
+        {
+            Log::capture().clear();
+            PreferenceStore prefs(file);
+            CurrencyStore wallet(prefs);
+            EXPECT_EQ(wallet.balance(CurrencyStore::coins), 100) << "the saved coins are read";
+            wallet.add(CurrencyStore::coins, 50);
+            for (int frame = 0; frame < 2 * PreferenceStore::retryFrames; ++frame)
+                prefs.commitFrame();
+            EXPECT_FALSE(prefs.saving());
+            EXPECT_GT(prefs.pendingCount(), 0u);
+            EXPECT_EQ(Log::capture().count("Progress cannot be saved"), 1u) << "told once";
+            if (fault == Fault::Full || fault == Fault::ShortWrite)
+                EXPECT_EQ(prefs.savingProblem(), "Progress cannot be saved: the disk is full.");
+            if (fault == Fault::ReadOnly)
+                EXPECT_EQ(prefs.savingProblem(), "Progress cannot be saved: the save folder cannot be written.");
+
+            disk.heal();
+            for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs.pendingCount() > 0; ++frame)
+                prefs.commitFrame();
+            EXPECT_EQ(prefs.pendingCount(), 0u);
+            EXPECT_TRUE(prefs.saving());
+        }
+        Restart r = restart(file);
+        EXPECT_FALSE(r.movedAside);
+        EXPECT_EQ(r.coins, 150);
+    }
 }
