@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "game/bot/Autoplay.h"
+#include "game/quests/QuestManager.h"
+#include "game/quests/SavedState.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
+#include "platform/input/InputMap.h"
+#include "platform/input/ScriptedInputSource.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
 
 namespace talon {
 
@@ -99,7 +104,8 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
                 "frame ms", "max ms", "quests", "games", "errors", "warns");
     std::fflush(stdout);
     double nextReport = interval;
-    int quests = 0, games = 0, failed = 0;
+    int quests = 0, games = 0, failed = 0, skipped = 0;
+    double lastResult = 0.0; // play seconds of the last quest attempt that ended
     double frameSum = 0.0, frameMax = 0.0;
     long frames = 0;
     struct Row {
@@ -110,8 +116,16 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
         AutoplayOptions o;
         o.maxGameSeconds = 1e12; // this loop keeps the time
         Autoplay bot(rt, o);
-        bot.onResult = [&](const QuestResult& r) { r.success ? ++quests : ++failed; };
+        bot.onResult = [&](const QuestResult& r) {
+            r.success ? ++quests : ++failed;
+            lastResult = played();
+        };
+        bool stuck = false;
         while (!bot.finished() && played() < limit && !rt.quitRequested()) {
+            if (played() - lastResult > options.stuckMinutes * 60.0) {
+                stuck = true;
+                break;
+            }
             bot.think();
             if (bot.finished()) break;
             const double t0 = wallSeconds();
@@ -133,8 +147,29 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
                 nextReport += interval;
             }
         }
-        if (!bot.finished()) break;
-        if (!bot.succeeded()) {
+        if (stuck) {
+            // The bot cannot finish this quest: the soak goes on with the next one, from
+            // the main menu, so that the hours are spent playing rather than in one place.
+            const QuestManager* qm = QuestManager::ins.get();
+            const int quest = qm ? qm->currentQuest : rt.prefs().getInt(SavedState::currentQuest);
+            const int count = qm ? static_cast<int>(qm->Quest.size()) : 30;
+            std::printf("soak: no quest ended in %.0f min of play (quest %d; the bot: %s); going on with quest "
+                        "%d\n",
+                        options.stuckMinutes, quest, bot.activity().c_str(), (quest + 1) % count);
+            std::fflush(stdout);
+            ++skipped;
+            lastResult = played();
+            // Let go of what the bot held (its flight keys and sticks).
+            ScriptedInputSource& input = rt.scriptedInput();
+            for (int code : {KeyCode::U, KeyCode::N})
+                input.keyUp(code);
+            input.setAxis(InputName::Horizontal, 0.0f);
+            input.setAxis(InputName::Vertical, 0.0f);
+            rt.prefs().setInt(SavedState::currentQuest, (quest + 1) % count);
+        } else if (!bot.finished()) {
+            break;
+        }
+        if (!stuck && !bot.succeeded()) {
             std::printf("soak: the bot stopped (%s) after %.2f h of play\n", bot.activity().c_str(),
                         played() / 3600.0);
             Log::removeSink(problems);
@@ -143,7 +178,7 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
         // The end panel: the next game starts from the main menu, as a player's would.
         // The change applies at the start of the next frame; until then the end panel
         // is up, and a new bot would see it and finish without a frame run.
-        ++games;
+        if (!stuck) ++games;
         if (!rt.engine().scenes().loadScene("MainMenu")) break;
         rt.runFrame();
         if (rt.engine().scenes().activeSceneName() != "MainMenu") {
@@ -155,8 +190,9 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
     }
 
     Memory end = memory();
-    std::printf("soak: %.2f h of play in %.0f s, %d quests done, %d failed attempts, %d games finished\n",
-                played() / 3600.0, wallSeconds() - wallStart, quests, failed, games);
+    std::printf("soak: %.2f h of play in %.0f s, %d quests done, %d failed attempts, %d games finished, %d "
+                "quests skipped (the bot was stuck)\n",
+                played() / 3600.0, wallSeconds() - wallStart, quests, failed, games, skipped);
     auto at = [&](double hours) -> const Row* {
         for (const Row& r : rows)
             if (r.hours >= hours - 1e-6) return &r;

@@ -10,6 +10,9 @@ class Runtime;
 struct SoakOptions {
     double gameHours = 8.0;      // of play: frames times their duration
     double reportMinutes = 10.0; // of play between lines
+    // Play minutes without a quest attempt ending after which the bot counts as stuck
+    // and the soak goes on with the next quest.
+    double stuckMinutes = 30.0;
 };
 
 // Returns 0 when the bot played for the whole time.
