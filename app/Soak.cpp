@@ -153,9 +153,10 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
             const QuestManager* qm = QuestManager::ins.get();
             const int quest = qm ? qm->currentQuest : rt.prefs().getInt(SavedState::currentQuest);
             const int count = qm ? static_cast<int>(qm->Quest.size()) : 30;
-            std::printf("soak: no quest ended in %.0f min of play (quest %d; the bot: %s); going on with quest "
-                        "%d\n",
-                        options.stuckMinutes, quest, bot.activity().c_str(), (quest + 1) % count);
+            std::printf(
+                "soak: no quest ended in %.0f min of play (quest %d; the bot: %s); going on with quest "
+                "%d\n",
+                options.stuckMinutes, quest, bot.activity().c_str(), (quest + 1) % count);
             std::fflush(stdout);
             ++skipped;
             lastResult = played();

@@ -381,7 +381,8 @@ TEST(PreferenceStoreInjectedFaults, AFaultAtAnyWriteLosesNothingCommittedAndTell
                 EXPECT_EQ(Log::capture().count("Progress cannot be saved"), prefs.saving() ? 0u : 1u);
                 // Room again: everything held is saved within the retry interval.
                 disk.heal();
-                for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs.pendingCount() > 0; ++frame)
+                for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs.pendingCount() > 0;
+                     ++frame)
                     prefs.commitFrame();
                 EXPECT_EQ(prefs.pendingCount(), 0u);
                 EXPECT_TRUE(prefs.saving()) << prefs.savingProblem();
@@ -466,7 +467,8 @@ TEST(PreferenceStoreInjectedFaults, AFailingDiskAtTheStartPlaysWithTheSavedProgr
             if (fault == Fault::Full || fault == Fault::ShortWrite)
                 EXPECT_EQ(prefs.savingProblem(), "Progress cannot be saved: the disk is full.");
             if (fault == Fault::ReadOnly)
-                EXPECT_EQ(prefs.savingProblem(), "Progress cannot be saved: the save folder cannot be written.");
+                EXPECT_EQ(prefs.savingProblem(),
+                          "Progress cannot be saved: the save folder cannot be written.");
 
             disk.heal();
             for (int frame = 0; frame <= PreferenceStore::retryFrames && prefs.pendingCount() > 0; ++frame)
