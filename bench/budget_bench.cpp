@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/PhysicsScene.h"
 #include "game/quests/QuestManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -79,53 +80,15 @@ BENCHMARK(PlayFrame)->Arg(200)->Arg(0)->ArgName("creatures")->Unit(benchmark::kM
 
 // ---------------------------------------------------------------- physics
 
-constexpr float kWorld = 200.0f;
 constexpr float kStep = 0.02f;
 
 // A 200 m terrain and 300 boxes, spheres and capsules dropped onto it.
-struct EngineWorld {
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
-    std::vector<Rigidbody*> bodies;
-    TerrainCollider* terrain = nullptr;
-    std::mt19937 rng{1234};
-    float uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
-
+struct EngineWorld : bench::PhysicsScene {
     EngineWorld() {
-        GameObject& ground = engine->createObject("ground");
-        ground.transform().setPosition(glm::vec3(-kWorld / 2, 0, -kWorld / 2));
-        terrain = &ground.addComponent<TerrainCollider>();
-        terrain->resolution = 129;
-        terrain->size = glm::vec2(kWorld);
-        terrain->amplitude = 8.0f;
-        terrain->featureSize = 25.0f;
-        terrain->seed = 3;
-        const Heightfield& f = terrain->heightfield();
-        for (int i = 0; i < 300; ++i) {
-            float x = uniform(-60, 60), z = uniform(-60, 60);
-            GameObject& go = engine->createObject("body");
-            go.transform().setPosition(
-                glm::vec3(x, f.heightAt(x + kWorld / 2, z + kWorld / 2) + uniform(1, 6), z));
-            switch (i % 3) {
-            case 0:
-                go.addComponent<BoxCollider>().size = glm::vec3(uniform(0.4f, 1.2f));
-                break;
-            case 1:
-                go.addComponent<SphereCollider>().radius = uniform(0.2f, 0.6f);
-                break;
-            default:
-                go.addComponent<CapsuleCollider>().radius = 0.3f;
-                break;
-            }
-            bodies.push_back(&go.addComponent<Rigidbody>());
-        }
+        dropBodies(300);
         engine->time().fixedDeltaTime = kStep;
         for (int i = 0; i < 30; ++i)
             step();
-    }
-    void step() {
-        for (Rigidbody* rb : bodies)
-            rb->wakeUp();
-        engine->runFrame(kStep);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/PhysicsScene.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -30,29 +31,9 @@ class TriggerCounter : public Behaviour {
     void onTriggerExit(Collider&) override { ++calls; }
 };
 
-constexpr float kWorld = 200.0f;
-
 // A 200 m terrain, 300 bodies dropped onto it and 200 trigger volumes near the ground.
-struct World {
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
-    std::vector<Rigidbody*> bodies;
-    TerrainCollider* terrain = nullptr;
-    std::mt19937 rng{1234};
-
-    float uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
-
+struct World : bench::PhysicsScene {
     explicit World(int bodyCount = 300, int triggerCount = 200) {
-        GameObject& ground = engine->createObject("ground");
-        ground.transform().setPosition(glm::vec3(-kWorld / 2, 0, -kWorld / 2));
-        terrain = &ground.addComponent<TerrainCollider>();
-        terrain->resolution = 129;
-        terrain->size = glm::vec2(kWorld);
-        terrain->amplitude = 8.0f;
-        terrain->featureSize = 25.0f;
-        terrain->seed = 3;
-        const Heightfield& f = terrain->heightfield();
-        auto groundAt = [&](float x, float z) { return f.heightAt(x + kWorld / 2, z + kWorld / 2); };
-
         for (int i = 0; i < triggerCount; ++i) {
             float x = uniform(-60, 60), z = uniform(-60, 60);
             GameObject& go = engine->createObject("zone");
@@ -68,32 +49,9 @@ struct World {
             }
             go.addComponent<TriggerCounter>();
         }
-        for (int i = 0; i < bodyCount; ++i) {
-            float x = uniform(-60, 60), z = uniform(-60, 60);
-            GameObject& go = engine->createObject("body");
-            go.transform().setPosition(glm::vec3(x, groundAt(x, z) + uniform(1, 6), z));
-            switch (i % 3) {
-            case 0:
-                go.addComponent<BoxCollider>().size = glm::vec3(uniform(0.4f, 1.2f));
-                break;
-            case 1:
-                go.addComponent<SphereCollider>().radius = uniform(0.2f, 0.6f);
-                break;
-            default:
-                go.addComponent<CapsuleCollider>().radius = 0.3f;
-                break;
-            }
-            bodies.push_back(&go.addComponent<Rigidbody>());
-        }
+        dropBodies(bodyCount);
         for (int i = 0; i < 30; ++i)
             step(); // settle into resting and sliding contacts
-    }
-
-    void step() {
-        // Keep every body awake so each step simulates all 300.
-        for (Rigidbody* rb : bodies)
-            rb->wakeUp();
-        engine->runFrame(engine->time().fixedDeltaTime);
     }
 };
 
