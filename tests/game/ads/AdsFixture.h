@@ -13,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/sdk/AdNetworks.h"
+#include "platform/ui/Graphic.h"
 
 namespace talon::test {
 
@@ -67,6 +68,15 @@ struct AdsRun {
         return s;
     }
     void seconds(double s) { rt->stepSeconds(s); }
+    // The promotion on an object of its own, its pop-up image on a child "Popup".
+    Promo_Image& addPromo() {
+        GameObject& holder = engine().createObject("Promo");
+        GameObject& popup = engine().createObject("Popup", &holder.transform());
+        ui::Image& image = popup.addComponent<ui::Image>();
+        Promo_Image& promo = holder.addComponent<Promo_Image>();
+        promo.promoImage = &image;
+        return promo;
+    }
     // The network showing a full-screen ad, "" when none.
     std::string showing() const {
         const auto& s = rt->ads().showing();

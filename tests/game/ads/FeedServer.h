@@ -89,12 +89,8 @@ struct FeedRun : AdsRun {
     void open() {
         seq = &engine().createObject("Ads").addComponent<AdsSequence>();
         seq->Test_Ads = false;
-        GameObject& holder = engine().createObject("Promo");
-        GameObject& popup = engine().createObject("Popup", &holder.transform());
-        popup.addComponent<ui::Image>();
-        popup.addComponent<ui::Button>();
-        promo = &holder.addComponent<Promo_Image>();
-        promo->promoImage = popup.getComponent<ui::Image>();
+        promo = &addPromo();
+        promo->promoImage->gameObject().addComponent<ui::Button>();
         reader = &engine().createObject("Feed").addComponent<Reader>();
         rt->step(4); // first frame, download, hand-over, image downloads
         seconds(0.5);

@@ -21,14 +21,12 @@ struct PromoTest : ::testing::Test {
                          pngBytes(static_cast<std::uint8_t>(40 * i + 10)), "image/png");
         open();
     }
-    void open() {
+    // A run of the game with the promotion on an object of its own; data names the
+    // save folder, so that a later run finds what an earlier one saved.
+    void open(const std::filesystem::path& data = {}) {
         run.reset();
-        run = std::make_unique<AdsRun>();
-        GameObject& holder = run->engine().createObject("Promo");
-        GameObject& popup = run->engine().createObject("Popup", &holder.transform());
-        popup.addComponent<ui::Image>();
-        promo = &holder.addComponent<Promo_Image>();
-        promo->promoImage = popup.getComponent<ui::Image>();
+        run = std::make_unique<AdsRun>(std::vector<std::string>{}, data);
+        promo = &run->addPromo();
         run->rt->step(1);
     }
     std::string img(int i) const { return server.base() + "/img/p" + std::to_string(i) + ".png"; }
@@ -121,14 +119,7 @@ TEST_F(PromoTest, DrawsSkipOpenedLinksWithinTheBudget) {
 TEST_F(PromoTest, ATapOpensTheStorePageOnceAndTheMarkLasts) {
     TempDir data;
     server.serve("/img/p0.png", pngBytes(90), "image/png");
-    run.reset();
-    run = std::make_unique<AdsRun>(std::vector<std::string>{}, data.path());
-    GameObject& holder = run->engine().createObject("Promo");
-    GameObject& popup = run->engine().createObject("Popup", &holder.transform());
-    popup.addComponent<ui::Image>();
-    promo = &holder.addComponent<Promo_Image>();
-    promo->promoImage = popup.getComponent<ui::Image>();
-    run->rt->step(1);
+    open(data.path());
     deliver(stores(1), images(1));
     promo->showPopUp();
     ASSERT_TRUE(shown());
@@ -140,14 +131,7 @@ TEST_F(PromoTest, ATapOpensTheStorePageOnceAndTheMarkLasts) {
     EXPECT_FALSE(shown()) << "the only image's link was opened";
 
     // A later run: the mark is saved, so the image is not drawn.
-    run.reset();
-    run = std::make_unique<AdsRun>(std::vector<std::string>{}, data.path());
-    GameObject& again = run->engine().createObject("Promo");
-    GameObject& popup2 = run->engine().createObject("Popup", &again.transform());
-    popup2.addComponent<ui::Image>();
-    promo = &again.addComponent<Promo_Image>();
-    promo->promoImage = popup2.getComponent<ui::Image>();
-    run->rt->step(1);
+    open(data.path());
     deliver(stores(1), images(1));
     promo->showPopUp();
     EXPECT_FALSE(shown());

@@ -114,11 +114,7 @@ TEST_F(TriggersTest, PanelsShowThePopUpAndTheirBannerAndClosingRemovesEveryBanne
         GameObject& panel = run.engine().createObject("Panel");
         panel.setActive(false);
         panel.addComponent<ShowNativeBanner>().BanerArgue = c.kind;
-        GameObject& holder = run.engine().createObject("Promo");
-        GameObject& popup = run.engine().createObject("Popup", &holder.transform());
-        popup.addComponent<ui::Image>();
-        Promo_Image& promo = holder.addComponent<Promo_Image>();
-        promo.promoImage = popup.getComponent<ui::Image>();
+        GameObject& holder = run.addPromo().gameObject();
         run.rt->step(1);
         panel.setActive(true);
         EXPECT_EQ(run.rt->ads().banners().size(), before + 1 + c.banners);
@@ -134,11 +130,7 @@ TEST_F(TriggersTest, PanelsShowThePopUpAndTheirBannerAndClosingRemovesEveryBanne
 }
 
 TEST_F(TriggersTest, TheCloseButtonRemovesBannersAndThePopUp) {
-    GameObject& holder = run.engine().createObject("Promo");
-    GameObject& popup = run.engine().createObject("Popup", &holder.transform());
-    popup.addComponent<ui::Image>();
-    Promo_Image& promo = holder.addComponent<Promo_Image>();
-    promo.promoImage = popup.getComponent<ui::Image>();
+    GameObject& popup = run.addPromo().promoImage->gameObject();
     run.rt->step(1);
     popup.setActive(true);
     seq->ShowBannerAds(1);
