@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 
 using namespace talon;
@@ -43,10 +44,7 @@ class FrontendWindow : public ::testing::Test {
         d.frames = frames;
         d.screenshot = shot(name);
         ASSERT_EQ(runDesktop(*rt, d), 0);
-        std::ifstream in(d.screenshot, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        ImageResult r = decodePng(bytes);
+        ImageResult r = test::readPngFile(d.screenshot);
         ASSERT_TRUE(r);
         picture = *r.image;
         ASSERT_EQ(picture.width, 1280);

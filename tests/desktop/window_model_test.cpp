@@ -11,6 +11,7 @@
 #include "platform/render/Model.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/sdl/Desktop.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 
 using namespace talon;
@@ -64,9 +65,7 @@ class ModelWindowTest : public ::testing::Test {
         d.touchControls = false;
         d.screenshot = (dir / name).string();
         EXPECT_EQ(runDesktop(rt, d), 0);
-        std::ifstream in(d.screenshot, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-        ImageResult r = decodePng(bytes);
+        ImageResult r = test::readPngFile(d.screenshot);
         Shot s;
         if (!r) return s;
         const Image& img = *r.image;

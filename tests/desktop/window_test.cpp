@@ -19,6 +19,7 @@
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -26,6 +27,7 @@ using namespace talon;
 using talon::test::key;
 using talon::test::mouse;
 using talon::test::push;
+using talon::test::readPngFile;
 
 namespace {
 
@@ -38,10 +40,7 @@ struct Rgb {
 class Picture {
   public:
     explicit Picture(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        ImageResult r = decodePng(bytes);
+        ImageResult r = readPngFile(file);
         if (r) image = *r.image;
     }
     Rgb at(float x, float y) const { return at(static_cast<int>(x), static_cast<int>(y)); }

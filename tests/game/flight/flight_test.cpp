@@ -67,6 +67,17 @@ class FlightTest : public ::testing::Test {
         anim().SetBool("Landing", false);
         anim().SetBool("IsSoaring", false);
     }
+    // A pick-up or a drop hands the bird back as the interaction code does: both
+    // components off for a while, then on with neither flying nor grounded set.
+    void handBack() {
+        fc().setEnabled(false);
+        input().setEnabled(false);
+        rt.step(10);
+        fc().setEnabled(true);
+        input().setEnabled(true);
+        fc().isGrounded = false;
+        fc().isFlying = false;
+    }
 
     FlightController& fc() { return *bird->getComponent<FlightController>(); }
     FlightInputController& input() { return *bird->getComponent<FlightInputController>(); }
@@ -328,13 +339,7 @@ TEST_F(FlightTest, CarryingBirdHandedBackLowFliesOn) {
             flyAt(2.0f);
         float height = pos().y;
         fc().Picked = true;
-        fc().setEnabled(false);
-        input().setEnabled(false);
-        rt.step(10);
-        fc().setEnabled(true);
-        input().setEnabled(true);
-        fc().isGrounded = false;
-        fc().isFlying = false;
+        handBack();
         rt.step(2);
         EXPECT_TRUE(fc().isFlying);
         EXPECT_FALSE(fc().isGrounded);
@@ -352,18 +357,10 @@ TEST_F(FlightTest, CarryingBirdHandedBackLowFliesOn) {
 }
 
 TEST_F(FlightTest, AfterACarrySteeringReturnsAndTheBirdCanLand) {
-    // A pick-up or a drop hands the bird back as the interaction code does: both
-    // components off for a while, then on with neither flying nor grounded set.
-    auto handBack = [&](bool picked) {
+    auto handBackPicked = [&](bool picked) {
         fc().Picked = picked;
         anim().SetBool("Picked", picked);
-        fc().setEnabled(false);
-        input().setEnabled(false);
-        rt.step(10);
-        fc().setEnabled(true);
-        input().setEnabled(true);
-        fc().isGrounded = false;
-        fc().isFlying = false;
+        handBack();
     };
     struct Case {
         const char* name;
@@ -379,7 +376,7 @@ TEST_F(FlightTest, AfterACarrySteeringReturnsAndTheBirdCanLand) {
         SCOPED_TRACE(c.name);
         flyAt(20.0f);
         script().setAxis("Vertical", c.vertical);
-        handBack(true);
+        handBackPicked(true);
         rt.step(30);
         EXPECT_TRUE(fc().isFlying);
         EXPECT_FALSE(fc().soaring) << "still taking off in " << anim().currentClipName();
@@ -388,7 +385,7 @@ TEST_F(FlightTest, AfterACarrySteeringReturnsAndTheBirdCanLand) {
         ASSERT_GT(stepUntil([&] { return pos().y <= c.dropHeight; }, 1200), 0);
         script().keyUp(KeyCode::N);
         EXPECT_TRUE(fc().isFlying);
-        handBack(false);
+        handBackPicked(false);
         rt.step(5);
         if (c.dropHeight < fc().groundCheckDistance - fc().groundedCheckOffset) {
             // Low: it lands, and the stick walks it.

@@ -28,6 +28,7 @@
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Slider.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/TempDir.h"
 
 namespace talon::test {
@@ -59,10 +60,7 @@ class EffectsWindowTest : public ::testing::Test {
         if (!picture.empty()) d.screenshot = (folder / picture).string();
         EXPECT_EQ(runDesktop(*rt, d), 0);
         if (picture.empty()) return {};
-        std::ifstream in(d.screenshot, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        ImageResult r = decodePng(bytes);
+        ImageResult r = readPngFile(d.screenshot);
         EXPECT_TRUE(r) << r.error;
         return r ? *r.image : Image{};
     }

@@ -20,6 +20,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/store/PreferenceStore.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -134,10 +135,7 @@ TEST_F(FlightWindowTest, InLevelFlightTheGroundMovesInEveryFrame) {
         d.screenshot = (folder / ("level-flight-" + std::to_string(i) + ".png")).string();
         ASSERT_EQ(runDesktop(*rt, d), 0);
         if (i > 0 && rt->engine().time().fixedTime == fixedBefore) ++framesWithoutStep;
-        std::ifstream in(d.screenshot, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        ImageResult r = decodePng(bytes);
+        ImageResult r = readPngFile(d.screenshot);
         ASSERT_TRUE(r) << r.error;
         shots.push_back(*r.image);
     }

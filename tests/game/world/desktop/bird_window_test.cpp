@@ -24,6 +24,7 @@
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -83,10 +84,7 @@ class BirdWindowTest : public ::testing::Test {
         return o && o->activeInHierarchy();
     }
     Image picture(const std::string& name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        ImageResult r = decodePng(bytes);
+        ImageResult r = readPngFile(folder / name);
         EXPECT_TRUE(r) << r.error;
         return r ? *r.image : Image{};
     }

@@ -29,6 +29,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -87,10 +88,7 @@ class HudWindowTest : public ::testing::Test {
         return go ? go->getComponent<ui::RectTransform>()->screenRect() : ui::Rect{};
     }
     Image picture(const std::string& name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        ImageResult r = decodePng(bytes);
+        ImageResult r = readPngFile(folder / name);
         EXPECT_TRUE(r) << r.error;
         return r ? *r.image : Image{};
     }
