@@ -2,16 +2,9 @@
 the analytics wrapper and the rewarded preloading timer, the promotion pop-up, and the
 trigger components on the panels and buttons. gen-gameplay.py passes its scene through
 add()."""
+from scene_objects import find
 
 POPUP = "Canvas/PromoPopup"
-
-
-def _find(objects, path):
-    name, _, rest = path.partition("/")
-    for o in objects:
-        if o["name"] == name:
-            return _find(o.get("children", []), rest) if rest else o
-    raise KeyError(path)
 
 
 def _popup():
@@ -51,8 +44,8 @@ TRIGGERS = [
 def add(scene):
     objects = scene["objects"]
     for path, components in TRIGGERS:
-        _find(objects, path)["components"].extend(components)
-    _find(objects, "Canvas")["children"].append(_popup())
+        find(objects, path)["components"].extend(components)
+    find(objects, "Canvas")["children"].append(_popup())
     objects.append({"name": "AdsSequence", "components": [{"type": "AdsSequence", "Test_Ads": True}]})
     objects.append({"name": "AdsConfig", "components": [
         {"type": "Reader"}, {"type": "FbAnalytics"}, {"type": "LoadRewarded"}]})

@@ -6,17 +6,13 @@ their finished scenes."""
 import math
 import random
 
+from scene_objects import walk
+
 # How readily each plant model gives to the wind.
 PLANTS = {"TreePine": 0.8, "TreeOak": 0.7, "TreeBirch": 1.1, "Bush": 1.4}
 
 # A fresh breeze from the south-west; the record's own defaults otherwise.
 WIND = {"type": "FV_Wind", "Wind_Intensity": 0.73, "Angle_Multipler": 1.45, "Shake_Distance": 0.8}
-
-
-def walk(objects):
-    for o in objects:
-        yield o
-        yield from walk(o.get("children", []))
 
 
 def sway(scene):

@@ -5,6 +5,8 @@ valley."""
 import math
 import random
 
+from scene_objects import walk
+
 TREES = ["TreePine", "TreeOak", "TreeBirch"]
 # Generated trees stand about 5.5 m tall; the scene's trees are sized for 9.5 m at scale 1.
 TREE_SCALE = 1.7
@@ -28,12 +30,6 @@ def idle(clip="Idle", length=2.0):
 
 def replace_mesh(o, *components):
     o["components"] = [c for c in o["components"] if c.get("type") != "MeshRenderer"] + list(components)
-
-
-def walk(objects, fn):
-    for o in objects:
-        fn(o)
-        walk(o.get("children", []), fn)
 
 
 def tree_colliders():
@@ -226,7 +222,8 @@ def dress_menu(scene, figure="MenuBird"):
             o["localScale"] = [1.3, 1.3, 1.3]
         else:
             dress_object(o)
-    walk(scene["objects"], one)
+    for o in walk(scene["objects"]):
+        one(o)
     if scene["name"] == "MainMenu":
         scene["objects"].append({"name": "Music", "components": [sound("MusicMenu", 0.35)]})
     return scene
@@ -236,8 +233,10 @@ def dress(scene, ground, home, lake, size):
     dress_prototypes(scene)
     dress_bird_sounds(scene)
     scene["objects"].extend(soundscape(ground, lake))
-    walk(scene["objects"], dress_object)
-    walk(scene["objects"], dress_skin)
+    for o in walk(scene["objects"]):
+        dress_object(o)
+    for o in walk(scene["objects"]):
+        dress_skin(o)
     for o in scene["objects"]:
         if o["name"] == "World":
             o["children"].append(scenery(ground, home, lake, size))

@@ -7,6 +7,8 @@ gen-gameplay.py calls extend(doc, its globals) on the finished scene document.
 """
 import math
 
+from scene_objects import find  # noqa: F401  (gameplay_offers takes it from here)
+
 # Bird skins by the shop's bird index (entry 0 keeps the authored look).
 SKINS = [None, [0.55, 0.36, 0.2, 1], [0.85, 0.85, 0.8, 1], [0.25, 0.22, 0.2, 1], [0.7, 0.5, 0.25, 1]]
 # Branches lying at an item quest's start; one more than the quest needs.
@@ -15,14 +17,6 @@ BRANCH_COLOUR = [0.5, 0.36, 0.2, 1]
 # Height of the volumes the bird acts on in flight: it flies above the reach of its
 # ground ray (4 m), so they reach well above that.
 COLUMN = 20.0
-
-
-def find(objects, path):
-    name, _, rest = path.partition("/")
-    for o in objects:
-        if o["name"] == name:
-            return find(o.get("children", []), rest) if rest else o
-    raise KeyError(path)
 
 
 def component(o, kind):

@@ -19,6 +19,7 @@ import gameplay_effects  # noqa: E402
 import gameplay_models  # noqa: E402
 import menu_shop  # noqa: E402
 import generated  # noqa: E402
+from scene_objects import tree  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 
@@ -109,13 +110,6 @@ def sky(top=(0.27, 0.48, 0.82), horizon=(0.8, 0.86, 0.92)):
     return obj("RenderSettings", [{"type": "RenderSettings", "skyTopColor": list(top),
                                    "skyHorizonColor": list(horizon), "fogStartDistance": 150,
                                    "fogEndDistance": 900, "sunDirection": [-0.4, -0.75, 0.5]}])
-
-
-def tree(name, x, z, s):
-    return obj(name, children=[
-        obj("Trunk", [mesh("Cylinder", (0.36, 0.25, 0.15, 1))], localPosition=[0, 3 * s, 0], localScale=[0.6 * s, 3 * s, 0.6 * s]),
-        obj("Crown", [mesh("Cone", (0.16, 0.38, 0.18, 1))], localPosition=[0, 6 * s, 0], localScale=[4 * s, 7 * s, 4 * s]),
-    ], localPosition=[x, 0, z])
 
 
 def canvas(children, extra=()):
@@ -257,7 +251,7 @@ def menu_scene():
     camera = obj("MenuCamera", [{"type": "Camera", "fieldOfView": 40, "farClipPlane": 600}, {"type": "AudioListener"}],
                  tag="MainCamera", localPosition=[3.2, 3.4, -4.6])
     ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], localScale=[40, 1, 40])
-    trees = [tree("Tree%d" % k, round(18 * math.cos(k * 0.9), 2), round(18 * math.sin(k * 0.9) + 6, 2),
+    trees = [tree("Tree%d" % k, [round(18 * math.cos(k * 0.9), 2), 0, round(18 * math.sin(k * 0.9) + 6, 2)],
                   1.0 + 0.2 * (k % 3)) for k in range(7)]
     rocks = [obj("Rock", [mesh("Sphere", (0.5, 0.5, 0.52, 1))], localPosition=[-1.6, 0.3, 0.8], localScale=[1.6, 0.8, 1.2])]
     menu = obj("MainMenu", [full(), {"type": "AudioSource", "playOnAwake": False}, {
@@ -343,7 +337,7 @@ def tutorial_scene():
                                     {"type": "AudioListener"}], tag="MainCamera", localPosition=[0, 2.2, -5.5],
                  localRotation=[8, 0, 0])
     ground = obj("Ground", [mesh("Plane", (0.34, 0.5, 0.27, 1))], localScale=[60, 1, 60])
-    trees = [tree("Tree%d" % k, round(16 * math.cos(k * 1.1) + 2, 2), round(14 * math.sin(k * 1.1) + 20, 2), 1.2)
+    trees = [tree("Tree%d" % k, [round(16 * math.cos(k * 1.1) + 2, 2), 0, round(14 * math.sin(k * 1.1) + 20, 2)], 1.2)
              for k in range(6)]
     controls = gameplay_tutorial.practice_controls()
     start = button("StartQuestButton", "Start your first quest", at(0.5, 0.5, 0, 150, 380, 76),

@@ -22,7 +22,7 @@ import gameplay_hud
 import gameplay_offers
 import gameplay_tutorial
 import gameplay_world
-from scene_objects import mesh, obj
+from scene_objects import mesh, obj, tree
 import generated
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -247,11 +247,6 @@ def quest_objects():
 def world_objects():
     rng = random.Random(SEED + 1)
     hx, hz = HOME
-    tree = lambda name, x, z, s: obj(name, children=[
-        obj("Trunk", [mesh("Cylinder", [0.36, 0.25, 0.15, 1])], localPosition=[0, 3 * s, 0], localScale=[0.6 * s, 3 * s, 0.6 * s]),
-        obj("Crown", [mesh("Cone", [0.16, 0.38, 0.18, 1])], localPosition=[0, 6 * s, 0], localScale=[4 * s, 7 * s, 4 * s]),
-    ], localPosition=[round(x, 2), ground(x, z), round(z, 2)])
-
     nests = [
         # On the ground beside the home tree, clear of its crown.
         obj("NestTwigs", [mesh("Cylinder", [0.45, 0.32, 0.18, 1])], active=False,
@@ -263,7 +258,7 @@ def world_objects():
     ]
     # The nests sit in the home, so a nest chosen before the home is shown appears with it.
     home = obj("Home", children=[
-        tree("HomeTree", hx, hz, 2.2),
+        tree("HomeTree", [round(hx, 2), ground(hx, hz), round(hz, 2)], 2.2),
         obj("Rock", [mesh("Sphere", [0.5, 0.5, 0.52, 1]), {"type": "BoxCollider", "size": [1, 1, 1]}],
             localPosition=[hx + 9, ground(hx + 9, hz - 4, 1.2), hz - 4], localScale=[6, 3, 5]),
     ] + nests, active=False)
@@ -280,7 +275,7 @@ def world_objects():
         x, z = rng.uniform(170, SIZE - 170), rng.uniform(170, SIZE - 170)
         if math.hypot(x - LAKE[0], z - LAKE[1]) < LAKE[2] * 1.3 or math.hypot(x - hx, z - hz) < 40:
             continue
-        trees.append(tree("Tree" + str(len(trees)), x, z, rng.uniform(0.8, 1.6)))
+        trees.append(tree("Tree" + str(len(trees)), [round(x, 2), ground(x, z), round(z, 2)], rng.uniform(0.8, 1.6)))
 
     terrain = obj("Terrain", [
         {"type": "TerrainCollider", "resolution": RES, "size": [SIZE, SIZE], "heights": HEIGHTS, "seed": SEED},

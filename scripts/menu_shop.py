@@ -6,6 +6,7 @@ gen-frontend.py takes shop_panel() into the canvas and passes the finished menu 
 through attach().
 """
 from frontend_ui import at, button, full, label, listener, obj, panel
+from scene_objects import find
 
 SHOP = "Canvas/InApp"
 GOLD = (0.96, 0.74, 0.26, 1)
@@ -74,27 +75,19 @@ def shop_panel():
     }])
 
 
-def _find(objects, path):
-    name, _, rest = path.partition("/")
-    for o in objects:
-        if o["name"] == name:
-            return _find(o.get("children", []), rest) if rest else o
-    raise KeyError(path)
-
-
 def attach(scene):
     objects = scene["objects"]
-    perch = _find(objects, "Perch")
+    perch = find(objects, "Perch")
     for name, _, model, _ in BIRDS:
         perch["children"].append(obj(name, [
             {"type": "ModelRenderer", "model": model},
             {"type": "ClipAnimation", "clip": "Idle", "clips": [{"name": "Idle", "length": 2.0, "loop": True}]},
         ], active=False, localPosition=[0, BIRD_Y + 0.22, 0], localRotation=[0, 200, 0], localScale=[1.3, 1.3, 1.3]))
     # The menu's own bird steps aside while the shop shows its birds.
-    bird = _find(objects, "Perch/MenuBird")
+    bird = find(objects, "Perch/MenuBird")
     bird["components"].append({"type": "PanelSwitch"})
     for path in ("Canvas/MainMenu/chooseGame/PlayButton", "Canvas/MainMenu/chooseGame/FreeModeButton"):
-        _find(objects, path)["components"][2]["onClick"].append(listener("Perch/MenuBird", "PanelSwitch", "Hide"))
+        find(objects, path)["components"][2]["onClick"].append(listener("Perch/MenuBird", "PanelSwitch", "Hide"))
     # The shop's video offer asks the sequencer, which outlives the menu once created.
     objects.append({"name": "AdsSequence", "components": [{"type": "AdsSequence", "Test_Ads": True}]})
     objects.append({"name": "AdsConfig", "components": [{"type": "Reader"}, {"type": "LoadRewarded"}]})
