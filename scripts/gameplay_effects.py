@@ -161,8 +161,62 @@ def scope_ui(g):
     return [look, panel]
 
 
+def find(objects, path):
+    head, _, rest = path.partition("/")
+    o = next(o for o in objects if o["name"] == head)
+    return find(o.get("children", []), rest) if rest else o
+
+
+# The wide view's follow rates: the position closes 2 % of the way per step (the
+# FrogCameraScript's own rate), the turn 5 %.
+WIDE_TURN = 2.5
+
+
+def views(scene, g):
+    """The play camera's second, wide and slow view (a FrogCameraScript after the same
+    rig, off until chosen) and the button and Tab key that switch views."""
+    cam = find(scene["objects"], "MainCamera")
+    cam["components"] += [
+        {"type": "FrogCameraScript", "target": "Bird/CameraTarget", "turnSpeed": WIDE_TURN, "enabled": False},
+        {"type": "FollowViewSwitch", "closeView": "MainCamera", "wideView": "MainCamera",
+         "label": "Canvas/GameBtns/ViewBtn/Label"}]
+    btns = find(scene["objects"], "Canvas/GameBtns")
+    btns["children"].append(g["button"]("ViewBtn", "Wide view", g["rect"]((1, 0), (1, 0), (-209, 40), (110, 56)),
+                                        [g["listener"]("MainCamera", "FollowViewSwitch", "Toggle")],
+                                        color=(0.2, 0.35, 0.55, 0.95)))
+    marker = next(c for c in find(scene["objects"], "Canvas/GoalMarker")["components"] if c["type"] == "GoalMarker")
+    marker["keepClear"].append("Canvas/GameBtns/ViewBtn")
+
+
+# The fly-out's path: from over the bird up into the coin counter, fading as it arrives.
+FLY = {"name": "FlyOut", "length": 1.1, "curves": [
+    {"property": "anchoredPosition", "times": [0, 0.2, 1.1], "values": [[0, 330, 0], [0, 300, 0], [0, 40, 0]]},
+    {"property": "alpha", "times": [0, 0.15, 0.8, 1.1], "values": [[0, 0, 0], [1, 0, 0], [1, 0, 0], [0, 0, 0]]}],
+    "events": [{"time": 1.1, "function": "FlyOutEnded"}]}
+PULSE = {"name": "Pulse", "length": 0.35, "curves": [
+    {"property": "sizeDelta", "times": [0, 0.12, 0.35], "values": [[220, 48, 0], [262, 62, 0], [220, 48, 0]]}]}
+
+
+def coin_flyouts(scene, g):
+    """Coins earned fly up into the counter as "+N" labels (SOMobileFXFlyOutGUI ends
+    each one as its clip arrives and pulses the counter)."""
+    obj, rect, label = g["obj"], g["rect"], g["label"]
+    coins = find(scene["objects"], "Canvas/Hud/Coins")
+    coins["components"] += [
+        {"type": "ClipAnimation", "clip": "Pulse", "playAutomatically": False, "clips": [PULSE]},
+        {"type": "CoinFlyOuts", "flyOut": {"object": "Prototypes/CoinFlyOut"}, "parent": "Canvas/Hud",
+         "counter": "Canvas/Hud/Coins"}]
+    find(scene["objects"], "Prototypes")["children"].append(obj("CoinFlyOut", [
+        rect((0.5, 0), (0.5, 0), (0, 330), (240, 60)),
+        {"type": "ClipAnimation", "clip": "FlyOut", "clips": [FLY]},
+        {"type": "SOMobileFXFlyOutGUI", "animatedObject": "Canvas/Hud/Coins"},
+    ], [label("+0", 38, "Amount", color=(1, 0.85, 0.3, 0))]))
+
+
 def add(scene, g):
     """The play scene's effects."""
+    views(scene, g)
+    coin_flyouts(scene, g)
     world = next(o for o in scene["objects"] if o["name"] == "World")
     b = barn(g)
     world["children"] += [b, windmill(g, b), clouds(g)]

@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
 
 namespace talon {
 
@@ -111,6 +112,7 @@ void Inspector::draw(Engine& engine, const FrameInfo& info) {
         ImGui::Text("meshes drawn %d in %d calls, culled %d", info.drawn, info.batches, info.culled);
         ImGui::Text("scene %s, frame %llu", engine.scenes().activeSceneName().c_str(),
                     static_cast<unsigned long long>(engine.time().frameCount));
+        scenes(engine);
         ImGui::Separator();
         for (const auto& go : engine.objects())
             if (!go->isRemoving() && !go->transform().parent()) tree(*go);
@@ -122,6 +124,19 @@ void Inspector::draw(Engine& engine, const FrameInfo& info) {
     ImGui::SetNextWindowSize(ImVec2(400, 560), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Object")) details(engine, *go);
     ImGui::End();
+}
+
+void Inspector::scenes(Engine& engine) {
+    if (!ImGui::CollapsingHeader("Scenes", ImGuiTreeNodeFlags_DefaultOpen)) return;
+    // Every scene of the build opens from here as with --scene, at normal speed (a paused
+    // game's time scale would hold the new scene still).
+    for (const std::string& name : engine.scenes().buildList()) {
+        bool current = name == engine.scenes().activeSceneName();
+        if (ImGui::Selectable(name.c_str(), current) && !current) {
+            Time::setTimeScale(1.0f);
+            engine.scenes().loadScene(name);
+        }
+    }
 }
 
 void Inspector::tree(GameObject& go) {

@@ -1,5 +1,6 @@
-// The F1 inspector: the frame rate, the scene tree, and the selected object's
-// components with their registered fields, edited live through the registry.
+// The F1 inspector: the frame rate, the scenes of the build (a click opens one), the
+// scene tree, and the selected object's components with their registered fields,
+// edited live through the registry.
 #pragma once
 #include <string>
 
@@ -25,6 +26,7 @@ class Inspector {
     bool open = false;
 
   private:
+    void scenes(Engine& engine);
     void tree(GameObject& go);
     void details(Engine& engine, GameObject& go);
     void component(Engine& engine, Component& c);

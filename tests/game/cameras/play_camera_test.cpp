@@ -3,6 +3,8 @@
 // little in flight, keeps it in view through turns and stays clear of the ground.
 #include <gtest/gtest.h>
 
+#include "game/cameras/FollowCameras.h"
+#include "game/cameras/FollowViewSwitch.h"
 #include "game/combat/DoorController.h"
 #include "game/effects/SceneEffects.h"
 #include "game/flight/FlightController.h"
@@ -10,6 +12,7 @@
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
 #include "platform/anim/Animator.h"
+#include "platform/anim/ClipAnimation.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -20,8 +23,10 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -136,6 +141,112 @@ TEST_F(PlayCamera, TheLookOutsScopeTakesTheViewZoomsTurnsAndGivesItBack) {
     rt->step(2);
     EXPECT_EQ(Camera::main(), obj("MainCamera").getComponent<Camera>());
     EXPECT_TRUE(button.activeInHierarchy());
+}
+
+// The wide view: Tab (or the view button) hands the camera from the close follow to the
+// slow one after the same rig, which lets the bird run well ahead in flight; the
+// choice is saved and the next scene starts with it; Tab again goes back.
+TEST_F(PlayCamera, TheWideViewTrailsFartherAndTheNextSceneKeepsIt) {
+    open(0);
+    GameObject& cam = obj("MainCamera");
+    auto* close = cam.getComponent<DunkleosteusCameraScript>();
+    auto* wide = cam.getComponent<FrogCameraScript>();
+    ASSERT_TRUE(close && wide);
+    ui::Text& label = *obj("Canvas/GameBtns/ViewBtn/Label").getComponent<ui::Text>();
+    EXPECT_TRUE(close->enabled());
+    EXPECT_FALSE(wide->enabled());
+    EXPECT_EQ(label.text, "Wide view");
+
+    script().buttonTap("Jump");
+    rt->step(150);
+    ASSERT_TRUE(FlightController::ins && FlightController::ins->isFlying);
+    script().setAxis("Vertical", 1.0f);
+    auto flyAndTrail = [&] {
+        float lag = 0.0f, centred = 1.0f;
+        for (int i = 0; i < 60 * 4; ++i) {
+            rt->step(1);
+            lag = std::max(lag, glm::distance(eye().position(), rig().position()));
+            glm::vec3 toBird = glm::normalize(bird().transformPoint({0, 1, 0}) - eye().position());
+            centred = std::min(centred, glm::dot(toBird, eye().forward()));
+        }
+        return std::pair(lag, centred);
+    };
+    auto [closeLag, closeCentred] = flyAndTrail();
+    script().keyPress(KeyCode::Tab);
+    rt->step(2);
+    EXPECT_FALSE(close->enabled());
+    EXPECT_TRUE(wide->enabled());
+    EXPECT_EQ(label.text, "Close view");
+    EXPECT_EQ(rt->prefs().getInt(SavedState::cameraView), 1);
+    auto [wideLag, wideCentred] = flyAndTrail();
+    EXPECT_GT(wideLag, 3.0f * closeLag) << "close " << closeLag;
+    EXPECT_GT(wideCentred, 0.9f) << "the bird stays in the picture";
+    EXPECT_GT(closeCentred, 0.97f);
+    script().setAxis("Vertical", 0.0f);
+
+    rt->engine().scenes().loadScene("GamePlay");
+    rt->step(3);
+    QuestManager::ins->StartGame(); // the follow camera comes on
+    rt->step(1);
+    GameObject& next = obj("MainCamera");
+    ASSERT_NE(&next, &cam);
+    ASSERT_TRUE(next.getComponent<FollowViewSwitch>()->wide()) << rt->engine().scenes().activeSceneName();
+    EXPECT_TRUE(next.getComponent<FrogCameraScript>()->enabled());
+    EXPECT_FALSE(next.getComponent<DunkleosteusCameraScript>()->enabled());
+    ASSERT_TRUE(obj("Canvas/GameBtns/ViewBtn").getComponent<ui::Button>());
+    next.getComponent<FollowViewSwitch>()->Toggle();
+    EXPECT_TRUE(next.getComponent<DunkleosteusCameraScript>()->enabled());
+    EXPECT_EQ(rt->prefs().getInt(SavedState::cameraView), 0);
+}
+
+// Coins earned fly up into the counter as a "+N" label; as it arrives the counter
+// pulses, and the label object goes 2 s later. Coins spent send nothing.
+TEST_F(PlayCamera, CoinsEarnedFlyIntoTheCounterWhichPulsesAndTheLabelGoesLater) {
+    open(0);
+    GameObject& hud = obj("Canvas/Hud");
+    auto flyOuts = [&] {
+        std::vector<GameObject*> out;
+        for (Transform* c : hud.transform().children())
+            if (c->gameObject().name() == "CoinFlyOut(Clone)" && !c->gameObject().isRemoving())
+                out.push_back(&c->gameObject());
+        return out;
+    };
+    CurrencyStore& coins = *CurrencyStore::current();
+    coins.set(CurrencyStore::coins, 600);
+    rt->step(1);
+    EXPECT_EQ(flyOuts().size(), 1u);
+    for (GameObject* f : flyOuts())
+        Destroy(*f);
+    rt->step(1);
+    coins.add(CurrencyStore::coins, -500); // spent
+    rt->step(5);
+    EXPECT_TRUE(flyOuts().empty());
+
+    coins.add(CurrencyStore::coins, 150);
+    rt->step(1);
+    ASSERT_EQ(flyOuts().size(), 1u);
+    GameObject& fly = *flyOuts()[0];
+    EXPECT_EQ(fly.getComponentInChildren<ui::Text>()->text, "+150");
+    auto& rect = *fly.getComponent<ui::RectTransform>();
+    auto& counter = *obj("Canvas/Hud/Coins").getComponent<ui::RectTransform>();
+    const glm::vec2 rest = counter.sizeDelta;
+    float y0 = rect.anchoredPosition.y;
+    rt->step(30);
+    EXPECT_LT(rect.anchoredPosition.y, y0 - 50.0f) << "on its way up";
+    EXPECT_GT(fly.getComponentInChildren<ui::Text>()->color.a, 0.9f);
+    EXPECT_EQ(counter.sizeDelta, rest) << "not yet arrived";
+    rt->step(40); // 1.18 s in: arrived
+    EXPECT_LT(rect.anchoredPosition.y, 60.0f);
+    EXPECT_NEAR(fly.getComponentInChildren<ui::Text>()->color.a, 0.0f, 1e-3f);
+    EXPECT_TRUE(obj("Canvas/Hud/Coins").getComponent<ClipAnimation>()->IsPlaying("Pulse"));
+    EXPECT_GT(counter.sizeDelta.x, rest.x) << "the counter pulses";
+    rt->step(30);
+    EXPECT_EQ(counter.sizeDelta, rest);
+    Ref<GameObject> alive(&fly);
+    rt->step(80); // 1.9 s after arriving
+    EXPECT_TRUE(alive);
+    rt->step(15);
+    EXPECT_FALSE(alive) << "gone 2 s after it arrived";
 }
 
 // The effects scene of the build: it loads cleanly, shows its first effect, and the

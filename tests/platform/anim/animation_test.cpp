@@ -11,6 +11,8 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/render/Model.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 using namespace talon;
 
@@ -522,6 +524,91 @@ TEST(AnimatorContentTest, TheBirdLooksIntoATurnWhateverItsBodyPlays) {
     frames(12);
     EXPECT_EQ(anim.currentStateName(head), "Ahead");
     EXPECT_NEAR(turn(), 0.0f, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+// Takes a clip's events.
+std::vector<std::string> heard;
+class EventEar : public Behaviour {
+    TALON_COMPONENT(EventEar)
+  public:
+    void Step() { heard.push_back("Step"); }
+    void Gone() {
+        heard.push_back("Gone");
+        Destroy(gameObject());
+    }
+};
+TALON_REGISTER(EventEar) {
+    TALON_METHOD(Step);
+    TALON_METHOD(Gone);
+}
+
+// A clip that keys the object's own values and calls its components at named moments:
+// values follow straight lines between keys and hold past the ends; an event fires
+// once each time play passes it (each lap of a looping clip, twice in one long frame
+// over two laps), never while time stands still, and may remove the object.
+TEST(ClipAnimationCurves, KeysMoveTheObjectAndEventsFireOncePerPass) {
+    Engine engine;
+    heard.clear();
+    auto doc = nlohmann::json::parse(R"({"name": "S", "objects": [
+        {"name": "Label", "components": [
+            {"type": "RectTransform", "anchoredPosition": [5, 5]}, {"type": "EventEar"},
+            {"type": "ClipAnimation", "clip": "Rise", "clips": [
+                {"name": "Rise", "length": 0.5,
+                 "curves": [{"property": "anchoredPosition", "times": [0.125, 0.375], "values": [[0, 100, 0], [0, 0, 0]]},
+                            {"property": "alpha", "times": [0, 0.5], "values": [[1, 0, 0], [0, 0, 0]]},
+                            {"property": "localScale", "times": [0], "values": [[2, 2, 2]]}],
+                 "events": [{"time": 0, "function": "Step"}, {"time": 0.25, "function": "Step"}]},
+                {"name": "Walk", "length": 0.25, "loop": true, "events": [{"time": 0.0625, "function": "Step"}]},
+                {"name": "End", "length": 0.25, "events": [{"time": 0.125, "function": "Gone"},
+                                                             {"time": 0.2, "function": "Step"}]}]}],
+         "children": [{"name": "Text", "components": [{"type": "Text", "text": "+5"}]}]}]})");
+    ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "S"));
+    GameObject& go = *engine.findByName("Label");
+    auto& rect = *go.getComponent<ui::RectTransform>();
+    auto& text = *engine.findByName("Text")->getComponent<ui::Text>();
+    auto& clip = *go.getComponent<ClipAnimation>();
+
+    struct Frame {
+        float y, alpha;
+        std::size_t events;
+    };
+    // Frames of 0.0625 s: before the first key, between, past the last.
+    for (Frame f : {Frame{100, 0.875f, 1}, Frame{100, 0.75f, 1}, Frame{75, 0.625f, 1}, Frame{50, 0.5f, 2},
+                    Frame{25, 0.375f, 2}, Frame{0, 0.25f, 2}, Frame{0, 0.125f, 2}, Frame{0, 0.0f, 2},
+                    Frame{0, 0.0f, 2}}) {
+        engine.runFrame(dt);
+        SCOPED_TRACE(heard.size());
+        EXPECT_NEAR(rect.anchoredPosition.y, f.y, 1e-3f);
+        EXPECT_NEAR(text.color.a, f.alpha, 1e-3f);
+        EXPECT_EQ(heard.size(), f.events);
+    }
+    EXPECT_EQ(go.transform().localScale(), glm::vec3(2.0f));
+    EXPECT_FALSE(clip.isPlaying());
+
+    heard.clear();
+    clip.Play("Walk");
+    for (int i = 0; i < 8; ++i) // two laps
+        engine.runFrame(dt);
+    EXPECT_EQ(heard.size(), 2u);
+    engine.runFrame(0.3125f); // one long frame passes the moment twice
+    EXPECT_EQ(heard.size(), 4u);
+    Time::setTimeScale(0.0f);
+    for (int i = 0; i < 8; ++i)
+        engine.runFrame(dt);
+    Time::setTimeScale(1.0f);
+    EXPECT_EQ(heard.size(), 4u);
+
+    // An event that removes the object ends the clip's events there.
+    heard.clear();
+    clip.Play("End");
+    for (int i = 0; i < 6; ++i)
+        engine.runFrame(dt);
+    EXPECT_EQ(heard, std::vector<std::string>{"Gone"});
+    EXPECT_EQ(engine.findByName("Label"), nullptr);
 }
 
 } // namespace
