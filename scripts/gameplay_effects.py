@@ -204,13 +204,14 @@ def coin_flyouts(scene, g):
     coins = find(scene["objects"], "Canvas/Hud/Coins")
     coins["components"] += [
         {"type": "ClipAnimation", "clip": "Pulse", "playAutomatically": False, "clips": [PULSE]},
-        {"type": "CoinFlyOuts", "flyOut": {"object": "Prototypes/CoinFlyOut"}, "parent": "Canvas/Hud",
+        {"type": "CoinFlyOuts", "flyOut": {"object": "Prototypes/CoinFlyOut"}, "parent": "Canvas",
          "counter": "Canvas/Hud/Coins"}]
     find(scene["objects"], "Prototypes")["children"].append(obj("CoinFlyOut", [
         rect((0.5, 0), (0.5, 0), (0, 330), (240, 60)),
         {"type": "ClipAnimation", "clip": "FlyOut", "clips": [FLY]},
         {"type": "SOMobileFXFlyOutGUI", "animatedObject": "Canvas/Hud/Coins"},
-    ], [label("+0", 38, "Amount", color=(1, 0.85, 0.3, 0))]))
+    ], [label("+0", 38, "Shadow", color=(0.1, 0.07, 0.02, 0), r=rect((0, 0), (1, 1), (2, 2))),
+        label("+0", 38, "Amount", color=(1, 0.85, 0.3, 0))]))
 
 
 def add(scene, g):

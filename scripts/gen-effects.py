@@ -2,7 +2,7 @@
 """Writes the effects scene content/scenes/Effects.json: a small stage to look at the
 game's particle effects one at a time (D shows the next, A the previous; the label names
 the one shown), on a slowly turning floor, with spinning and drifting props, trees in
-the wind and the rex held in its standing pose. Open it with `talon --scene Effects`.
+the wind and the rex held in its standing pose. Open it with `talon --scene Effects` or from the F1 inspector's list of scenes.
 
     scripts/gen-effects.py            # writes into content/
     scripts/gen-effects.py --check    # fails if the committed file differs
@@ -66,7 +66,7 @@ def scene():
                                  "CurrentParticleEffectName": "Canvas/EffectName"}])
     ui = obj("Canvas", [{"type": "Canvas"}, full(), {"type": "HideTouchControls"}], [
         label("Current Particle Effect: " + first_effect(), 30, "EffectName", r=at(0.5, 0, 0, 40, 900, 50)),
-        label("D: next effect    A: previous effect", 20, "Keys", r=at(0.5, 1, 0, -30, 600, 30),
+        label("D: next effect    A: previous effect    F1: other scenes", 20, "Keys", r=at(0.5, 1, 0, -30, 800, 30),
               color=(0.9, 0.9, 0.9, 0.9)),
     ])
     return gameplay_effects.sway({"name": "Effects", "objects": [sky, ground, stage, drift, rex] + trees +

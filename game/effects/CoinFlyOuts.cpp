@@ -32,7 +32,8 @@ void CoinFlyOuts::send(int amount) {
     GameObject* go = Instantiate(flyOut, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), under);
     if (!go) return;
     go->setActive(true);
-    if (auto* text = go->getComponentInChildren<ui::Text>(true)) text->text = "+" + std::to_string(amount);
+    for (ui::Text* text : go->getComponentsInChildren<ui::Text>(true)) // the label and its shadow
+        text->text = "+" + std::to_string(amount);
     if (auto* fly = go->getComponent<SOMobileFXFlyOutGUI>(); fly && counter) fly->animatedObject = counter;
 }
 

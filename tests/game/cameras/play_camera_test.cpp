@@ -203,7 +203,7 @@ TEST_F(PlayCamera, TheWideViewTrailsFartherAndTheNextSceneKeepsIt) {
 // pulses, and the label object goes 2 s later. Coins spent send nothing.
 TEST_F(PlayCamera, CoinsEarnedFlyIntoTheCounterWhichPulsesAndTheLabelGoesLater) {
     open(0);
-    GameObject& hud = obj("Canvas/Hud");
+    GameObject& hud = obj("Canvas"); // over the HUD and the goal marker
     auto flyOuts = [&] {
         std::vector<GameObject*> out;
         for (Transform* c : hud.transform().children())
@@ -226,18 +226,19 @@ TEST_F(PlayCamera, CoinsEarnedFlyIntoTheCounterWhichPulsesAndTheLabelGoesLater) 
     rt->step(1);
     ASSERT_EQ(flyOuts().size(), 1u);
     GameObject& fly = *flyOuts()[0];
-    EXPECT_EQ(fly.getComponentInChildren<ui::Text>()->text, "+150");
+    ui::Text& amount = *fly.transform().find("Amount")->gameObject().getComponent<ui::Text>();
+    EXPECT_EQ(amount.text, "+150");
     auto& rect = *fly.getComponent<ui::RectTransform>();
     auto& counter = *obj("Canvas/Hud/Coins").getComponent<ui::RectTransform>();
     const glm::vec2 rest = counter.sizeDelta;
     float y0 = rect.anchoredPosition.y;
     rt->step(30);
     EXPECT_LT(rect.anchoredPosition.y, y0 - 50.0f) << "on its way up";
-    EXPECT_GT(fly.getComponentInChildren<ui::Text>()->color.a, 0.9f);
+    EXPECT_GT(amount.color.a, 0.9f);
     EXPECT_EQ(counter.sizeDelta, rest) << "not yet arrived";
     rt->step(40); // 1.18 s in: arrived
     EXPECT_LT(rect.anchoredPosition.y, 60.0f);
-    EXPECT_NEAR(fly.getComponentInChildren<ui::Text>()->color.a, 0.0f, 1e-3f);
+    EXPECT_NEAR(amount.color.a, 0.0f, 1e-3f);
     EXPECT_TRUE(obj("Canvas/Hud/Coins").getComponent<ClipAnimation>()->IsPlaying("Pulse"));
     EXPECT_GT(counter.sizeDelta.x, rest.x) << "the counter pulses";
     rt->step(30);

@@ -26,6 +26,7 @@
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/sdl/Desktop.h"
+#include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Slider.h"
 #include "tests/support/PngFile.h"
@@ -155,6 +156,27 @@ TEST_F(EffectsWindowTest, TheLookOutsScopeShowsTheValleyAndZoomsIn) {
     Image zoomed = run(10, "scope-zoomed.png");
     EXPECT_EQ(Camera::main(), obj("LookOutTower/ScopeCamera").getComponent<Camera>());
     EXPECT_GT(changedIn(wide, zoomed, {{0, 100, 1280, 600}}), 20000) << "the zoom changes the picture";
+}
+
+// Coins earned in the window: a gold "+150" rises from over the bird to the counter.
+TEST_F(EffectsWindowTest, EarnedCoinsFlyUpToTheCounter) {
+    run(3);
+    QuestManager::ins->StartGame();
+    Image before = run(30, "coins-before.png");
+    CurrencyStore::current()->add(CurrencyStore::coins, 150);
+    Image rising = run(25, "coins-fly-out.png");
+    // Pixels turned gold (the label's colour; the goal pin was gold before) in the
+    // middle column between the bird and the counter.
+    auto isGold = [](const Image& im, int x, int y) {
+        const std::uint8_t* p = &im.rgba[(static_cast<std::size_t>(y) * im.width + x) * 4];
+        return p[0] > 200 && p[1] > 170 && p[1] < 235 && p[2] < 120;
+    };
+    int turned = 0;
+    for (int y = 90; y < 340; ++y)
+        for (int x = 540; x < 740; ++x) {
+            turned += isGold(rising, x, y) && !isGold(before, x, y);
+        }
+    EXPECT_GT(turned, 150) << "the label is in the picture";
 }
 
 } // namespace
