@@ -11,7 +11,8 @@
 namespace talon {
 
 void FollowViewSwitch::start() {
-    if (PreferenceStore* prefs = PreferenceStore::current()) wide_ = prefs->getInt(SavedState::cameraView) == 1;
+    if (PreferenceStore* prefs = PreferenceStore::current())
+        wide_ = prefs->getInt(SavedState::cameraView) == 1;
     apply();
 }
 
@@ -21,7 +22,8 @@ void FollowViewSwitch::update() {
 
 void FollowViewSwitch::Toggle() {
     wide_ = !wide_;
-    if (PreferenceStore* prefs = PreferenceStore::current()) prefs->setInt(SavedState::cameraView, wide_ ? 1 : 0);
+    if (PreferenceStore* prefs = PreferenceStore::current())
+        prefs->setInt(SavedState::cameraView, wide_ ? 1 : 0);
     apply();
 }
 

@@ -29,7 +29,8 @@ inline constexpr const char* playerName = "PlayerName"; // text
 inline constexpr const char* gameEnd = "gameEnd";
 inline constexpr const char* score = "Score";
 inline constexpr const char* start = "Start"; // 1 once the shop's first-visit grant ran
-inline constexpr const char* cameraView = "CameraView"; // play camera: 0 the close follow, 1 the wide, slow one
+inline constexpr const char* cameraView =
+    "CameraView"; // play camera: 0 the close follow, 1 the wide, slow one
 // Ownership keys are the names of the shop's bird display objects; they must differ
 // from every key above (a display object named "Nest" would alias the nest choice).
 
@@ -48,6 +49,7 @@ inline std::string family(const char* prefix, int index) {
 // Every key of the register whose name is fixed (the families and ownership keys aside).
 inline constexpr const char* fixedKeys[] = {
     currentQuest, playerPositionX, playerPositionY, playerPositionZ, nest,       tutorial, setTexture, attack,
-    demo,         player,          activeP2,        activeP3,        playerName, gameEnd,  score,      start, cameraView};
+    demo,         player,          activeP2,        activeP3,        playerName, gameEnd,  score,      start,
+    cameraView};
 
 } // namespace talon::SavedState

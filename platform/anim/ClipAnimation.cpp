@@ -122,8 +122,8 @@ void ClipAnimation::sendMessage(const std::string& function) {
         m->call(*c, Json::array(), result, ctx);
     }
     if (!heard)
-        Log::warning("ClipAnimation on '" + gameObject().path() + "': no component takes the event '" + function +
-                     "'");
+        Log::warning("ClipAnimation on '" + gameObject().path() + "': no component takes the event '" +
+                     function + "'");
 }
 
 void ClipAnimation::fireEvents(const AnimationClipInfo& info, float from, float to) {
