@@ -6,7 +6,7 @@ their finished scenes."""
 import math
 import random
 
-from scene_objects import walk
+from scene_objects import find, walk
 
 # How readily each plant model gives to the wind.
 PLANTS = {"TreePine": 0.8, "TreeOak": 0.7, "TreeBirch": 1.1, "Bush": 1.4}
@@ -159,12 +159,6 @@ def scope_ui(g):
                [listener("LookOutTower/Zone", "LookOut", "Back")]),
     ], active=False)
     return [look, panel]
-
-
-def find(objects, path):
-    head, _, rest = path.partition("/")
-    o = next(o for o in objects if o["name"] == head)
-    return find(o.get("children", []), rest) if rest else o
 
 
 # The wide view's follow rates: the position closes 2 % of the way per step (the
