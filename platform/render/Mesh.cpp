@@ -320,4 +320,37 @@ Mesh Mesh::terrain(const Heightfield& field, int chunkCells) {
     return m;
 }
 
+Mesh Mesh::sky(int rowsUp, int rowsDown, int around) {
+    rowsUp = std::max(rowsUp, 1);
+    rowsDown = std::max(rowsDown, 1);
+    around = std::max(around, 3);
+    std::vector<float> heights;
+    for (int k = rowsDown; k > 0; --k) {
+        float q = static_cast<float>(k) / static_cast<float>(rowsDown);
+        heights.push_back(-q * q * q * q);
+    }
+    for (int k = 0; k <= rowsUp; ++k) {
+        float q = static_cast<float>(k) / static_cast<float>(rowsUp);
+        heights.push_back(q * q);
+    }
+    Mesh m;
+    for (float y : heights) {
+        float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+        for (int i = 0; i <= around; ++i) {
+            float a = glm::two_pi<float>() * static_cast<float>(i % around) / static_cast<float>(around);
+            glm::vec3 d(r * std::cos(a), y, r * std::sin(a));
+            m.vertices.push_back({d, -d, glm::vec4(0.0f)});
+        }
+    }
+    const auto stride = static_cast<std::uint32_t>(around + 1);
+    for (std::uint32_t row = 0; row + 1 < heights.size(); ++row)
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(around); ++i) {
+            std::uint32_t a = row * stride + i, b = a + 1, c = a + stride, d = c + 1;
+            m.addTriangle(a, c, b);
+            m.addTriangle(b, c, d);
+        }
+    m.computeBounds();
+    return m;
+}
+
 } // namespace talon

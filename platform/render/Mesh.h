@@ -41,6 +41,11 @@ struct Mesh {
     // physics collides with; steep cells are tinted as rock. Parts of chunkCells x
     // chunkCells cells.
     static Mesh terrain(const Heightfield& field, int chunkCells = 32);
+    // The sky's dome: unit directions around the eye, facing it, in rows from straight
+    // down to straight up spaced by the sky gradient's own measure (the square root of
+    // a direction's height above the horizon, the fourth root of its depth below), so
+    // that a colour worked out per vertex changes by the same step from row to row.
+    static Mesh sky(int rowsUp = 24, int rowsDown = 8, int around = 32);
 
     // Parts, placed by a matrix (normals follow its inverse transpose).
     void addBox(const glm::mat4& at, glm::vec4 tint = glm::vec4(0.0f)); // 1 m cube

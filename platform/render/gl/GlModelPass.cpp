@@ -16,9 +16,12 @@ namespace talon {
 
 namespace {
 
-// Skinning and light per vertex, as the meshes do it: the software rasteriser pays per
-// pixel, and low-poly figures look the same either way.
-// Skinning per vertex, then the light and fog the meshes have.
+// Skinning per vertex, then the light and fog the meshes have (per vertex: the software
+// rasteriser pays per pixel, and low-poly figures look the same either way). Built twice:
+// with SKINNED for figures, and without for the models that never move their vertices
+// (trees, rocks, props), so those do not fetch joints a shader branch would skip only
+// on a real GPU.
+const char* skinnedDefine = "#define SKINNED\n";
 const char* modelVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -31,25 +34,33 @@ layout(location = 10) in mat3 iNormal;
 layout(location = 13) in vec4 iColor;
 layout(location = 14) in vec4 iEmission;
 layout(location = 15) in vec4 iExtra; // joint base, sway height, bend, phase
+#ifdef SKINNED
 uniform samplerBuffer uJoints;
+#endif
 uniform vec4 uWind; // lean per metre of height, shake in metres, time, 1 while blowing
 uniform vec2 uWindDir;
 out vec4 vColor;
 out vec2 vUv;
+#ifdef SKINNED
 mat4 joint(uint j) {
     int t = (int(iExtra.x) + int(j)) * 4;
     return mat4(texelFetch(uJoints, t), texelFetch(uJoints, t + 1), texelFetch(uJoints, t + 2),
                 texelFetch(uJoints, t + 3));
 }
+#endif
 void main() {
     vec4 local = vec4(aPos, 1.0);
     vec3 normal = aNormal;
-    if (iExtra.x >= 0.0) {
-        mat4 skin = aWeights.x * joint(aJoints.x) + aWeights.y * joint(aJoints.y) +
-                    aWeights.z * joint(aJoints.z) + aWeights.w * joint(aJoints.w);
-        local = skin * local;
-        normal = mat3(skin) * normal;
-    }
+#ifdef SKINNED
+    // Most vertices of the figures follow one joint; the rest are skipped a group of
+    // vertices at a time.
+    mat4 skin = aWeights.x * joint(aJoints.x);
+    if (aWeights.y > 0.0) skin += aWeights.y * joint(aJoints.y);
+    if (aWeights.z > 0.0) skin += aWeights.z * joint(aJoints.z);
+    if (aWeights.w > 0.0) skin += aWeights.w * joint(aJoints.w);
+    local = skin * local;
+    normal = mat3(skin) * normal;
+#endif
     vec4 world = iModel * local;
     // Plants lean with the wind's gusts and shake at the top, more towards the top; the
     // phase keeps neighbours out of step.
@@ -80,15 +91,26 @@ void main() { fragColor = uTextured ? vColor * texture(uTexture, vUv) : vColor; 
 } // namespace
 
 GlModelPass::GlModelPass() {
-    program_ = gl::buildProgram({gl::kLighting, modelVertex}, modelFragment, "model");
-    if (!program_) return;
+    GLuint rigid = gl::buildProgram({gl::kLighting, modelVertex}, modelFragment, "model");
+    GLuint skinned = gl::buildProgram({skinnedDefine, gl::kLighting, modelVertex}, modelFragment, "skinned model");
+    if (!rigid || !skinned) {
+        if (rigid) glDeleteProgram(rigid);
+        if (skinned) glDeleteProgram(skinned);
+        return;
+    }
+    for (Program* p : {&programs_[0], &programs_[1]}) {
+        p->id = p == &programs_[0] ? rigid : skinned;
+        p->light.locate(p->id);
+        auto at = [p](const char* name) { return glGetUniformLocation(p->id, name); };
+        p->joints = at("uJoints");
+        p->texture = at("uTexture");
+        p->textured = at("uTextured");
+        p->wind = at("uWind");
+        p->windDir = at("uWindDir");
+    }
     glGenBuffers(1, &instanceBuffer_);
     glGenBuffers(1, &jointBuffer_);
     glGenTextures(1, &jointTexture_);
-    light_.locate(program_);
-    u_ = {glGetUniformLocation(program_, "uJoints"), glGetUniformLocation(program_, "uTexture"),
-          glGetUniformLocation(program_, "uTextured"), glGetUniformLocation(program_, "uWind"),
-          glGetUniformLocation(program_, "uWindDir")};
 }
 
 GlModelPass::~GlModelPass() {
@@ -102,7 +124,8 @@ GlModelPass::~GlModelPass() {
     if (jointTexture_) glDeleteTextures(1, &jointTexture_);
     if (jointBuffer_) glDeleteBuffers(1, &jointBuffer_);
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
-    if (program_) glDeleteProgram(program_);
+    for (const Program& p : programs_)
+        if (p.id) glDeleteProgram(p.id);
 }
 
 const GlModelPass::GpuModel& GlModelPass::gpu(const std::shared_ptr<const Model>& m) {
@@ -110,6 +133,7 @@ const GlModelPass::GpuModel& GlModelPass::gpu(const std::shared_ptr<const Model>
     if (it != models_.end()) return it->second.second;
     GpuModel g;
     g.count = static_cast<GLsizei>(m->indices.size());
+    g.skinned = m->skinned();
     g.centre = 0.5f * (m->boundsMin + m->boundsMax);
     // A pose reaches further than the rest pose (a wing raised, a neck stretched).
     g.radius = 0.5f * glm::length(m->boundsMax - m->boundsMin) * (m->skinned() ? 1.5f : 1.0f);
@@ -160,7 +184,7 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
     blended_.clear();
     if (!ok()) return;
     // A model's rest pose goes into the joint buffer once per frame, for all who stand in it.
-    std::map<const GpuModel*, float> restBase;
+    restBase_.clear();
     for (ModelRenderer* r : list.models()) {
         r->wasVisible = false;
         if (!r->isVisible()) continue;
@@ -190,8 +214,12 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
                 joints_.insert(joints_.end(), r->skin.begin(), r->skin.end());
                 ++posed_;
             } else {
-                auto [it, added] = restBase.emplace(&g, static_cast<float>(joints_.size()));
-                if (added) joints_.insert(joints_.end(), g.restSkin.begin(), g.restSkin.end());
+                auto it = std::find_if(restBase_.begin(), restBase_.end(),
+                                       [&g](const auto& entry) { return entry.first == &g; });
+                if (it == restBase_.end()) {
+                    it = restBase_.insert(restBase_.end(), {&g, static_cast<float>(joints_.size())});
+                    joints_.insert(joints_.end(), g.restSkin.begin(), g.restSkin.end());
+                }
                 inst.jointBase = it->second;
             }
         }
@@ -200,7 +228,9 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
         Item item{&g, mirrored, glm::distance(centre, frame.eye), instances_.size() - 1};
         (inst.lit.color.a < 0.999f ? blended_ : opaque_).push_back(item);
     }
+    // One program switch: the rigid models first, then the skinned ones.
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        if (a.model->skinned != b.model->skinned) return b.model->skinned;
         if (a.model != b.model) return a.model < b.model;
         if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
         return a.distance < b.distance;
@@ -208,14 +238,13 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
     std::sort(blended_.begin(), blended_.end(),
               [](const Item& a, const Item& b) { return a.distance > b.distance; });
     // Instances in draw order, so that each batch is one run of the buffer.
-    std::vector<Instance> ordered;
-    ordered.reserve(instances_.size());
+    ordered_.clear();
     for (auto* list : {&opaque_, &blended_})
         for (Item& i : *list) {
-            ordered.push_back(instances_[i.instance]);
-            i.instance = ordered.size() - 1;
+            ordered_.push_back(instances_[i.instance]);
+            i.instance = ordered_.size() - 1;
         }
-    instances_.swap(ordered);
+    instances_.swap(ordered_);
     if (instances_.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
@@ -230,26 +259,35 @@ void GlModelPass::prepare(const RenderList& list, const GlFrame& frame) {
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
+// Both programs get the frame's uniforms; drawing then only switches between them.
 void GlModelPass::setUniforms() {
-    glUseProgram(program_);
-    light_.set(frame_);
-    glUniform4f(u_.wind, 0.08f * wind_.intensity * wind_.angleMultiplier,
-                0.25f * wind_.shakeDistance * wind_.intensity, wind_.time, wind_.blowing ? 1.0f : 0.0f);
-    glUniform2f(u_.windDir, wind_.direction.x, wind_.direction.y);
+    for (const Program& p : programs_) {
+        glUseProgram(p.id);
+        p.light.set(frame_);
+        glUniform4f(p.wind, 0.08f * wind_.intensity * wind_.angleMultiplier,
+                    0.25f * wind_.shakeDistance * wind_.intensity, wind_.time, wind_.blowing ? 1.0f : 0.0f);
+        glUniform2f(p.windDir, wind_.direction.x, wind_.direction.y);
+        glUniform1i(p.joints, 1);
+        glUniform1i(p.texture, 0);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_BUFFER, jointTexture_);
-    glUniform1i(u_.joints, 1);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(u_.texture, 0);
 }
 
 void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
+    const Program* current = nullptr;
     for (std::size_t i = 0; i < items.size();) {
         std::size_t n = 1;
         while (batch && i + n < items.size() && items[i + n].model == items[i].model &&
                items[i + n].mirrored == items[i].mirrored)
             ++n;
         const Item& d = items[i];
+        const Program& program = programs_[d.model->skinned ? 1 : 0];
+        if (current != &program) {
+            glUseProgram(program.id);
+            current = &program;
+        }
         glFrontFace(d.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(d.model->vao);
         const std::uintptr_t base = d.instance * sizeof(Instance);
@@ -258,7 +296,7 @@ void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
         glVertexAttribPointer(15, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, jointBase)));
         glVertexAttribDivisor(15, 1);
-        glUniform1i(u_.textured, d.model->texture ? 1 : 0);
+        glUniform1i(program.textured, d.model->texture ? 1 : 0);
         if (d.model->texture) glBindTexture(GL_TEXTURE_2D, d.model->texture);
         glDrawElementsInstanced(GL_TRIANGLES, d.model->count, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(n));

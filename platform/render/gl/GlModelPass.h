@@ -27,7 +27,7 @@ class GlModelPass {
     GlModelPass(const GlModelPass&) = delete;
     GlModelPass& operator=(const GlModelPass&) = delete;
 
-    bool ok() const { return program_ != 0; }
+    bool ok() const { return programs_[0].id != 0; }
     // Gathers the visible models, uploads the instances and the joints.
     void prepare(const RenderList& list, const GlFrame& frame);
     // Opaque models (after the opaque meshes); see-through ones far to near (after the sky).
@@ -46,6 +46,7 @@ class GlModelPass {
     struct GpuModel {
         GLuint vao = 0, vbo = 0, ibo = 0, texture = 0;
         GLsizei count = 0;
+        bool skinned = false;
         glm::vec3 centre{0.0f};
         float radius = 0.0f;
         std::vector<glm::mat4> restSkin;
@@ -60,7 +61,14 @@ class GlModelPass {
     void setUniforms();
     void drawItems(const std::vector<Item>& items, bool batch);
 
-    GLuint program_ = 0, instanceBuffer_ = 0, jointBuffer_ = 0, jointTexture_ = 0;
+    // The rigid models' program and the skinned ones'.
+    struct Program {
+        GLuint id = 0;
+        gl::LightingUniforms light;
+        GLint joints = -1, texture = -1, textured = -1, wind = -1, windDir = -1;
+    };
+    std::array<Program, 2> programs_{};
+    GLuint instanceBuffer_ = 0, jointBuffer_ = 0, jointTexture_ = 0;
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, GpuModel>> models_;
     GlFrame frame_;
     Wind wind_;
@@ -71,14 +79,12 @@ class GlModelPass {
         // readily it bends, and its phase.
         float swayHeight = 0.0f, bend = 0.0f, phase = 0.0f;
     };
-    std::vector<Instance> instances_;
+    // Kept from frame to frame so that drawing allocates nothing once the scene is seen.
+    std::vector<Instance> instances_, ordered_;
+    std::vector<std::pair<const GpuModel*, float>> restBase_; // first joint of a rest pose
     std::vector<glm::mat4> joints_;
     std::vector<Item> opaque_, blended_;
     int drawn_ = 0, culled_ = 0, batches_ = 0, posed_ = 0;
-    gl::LightingUniforms light_;
-    struct {
-        GLint joints, texture, textured, wind, windDir;
-    } u_{};
 };
 
 } // namespace talon

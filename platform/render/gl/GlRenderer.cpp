@@ -45,31 +45,31 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-// The sky is drawn after the opaque meshes at the far plane, so it only shades the
-// pixels they left open. The view ray is linear across the screen: one per corner.
+// The sky is a dome of directions around the eye, drawn after the opaque meshes at
+// the far plane so that it only shades the pixels they left open. Its gradient is
+// worked out per vertex: the rows are spaced so that the colour changes evenly from
+// one to the next, and the software rasteriser then only interpolates a colour per
+// pixel instead of normalising a view ray.
 const char* skyVertex = R"(
-uniform mat4 uInvViewProj;
-out vec3 vRay;
+layout(location = 0) in vec3 aDir; // the mesh's positions
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec3 vColor;
 void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
-    vRay = b.xyz / b.w - a.xyz / a.w;
-    gl_Position = vec4(p, 1.0, 1.0);
+    float t = aDir.y;
+    vColor = t >= 0.0 ? mix(uHorizon, uTop, sqrt(t)) : mix(uHorizon, uGround, sqrt(sqrt(-t)));
+    vec4 p = uViewProj * vec4(uEye + aDir, 1.0);
+    gl_Position = p.xyww;
 }
 )";
 
 const char* skyFragment = R"(
-in vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
+in vec3 vColor;
 out vec4 fragColor;
-void main() {
-    float t = normalize(vRay).y;
-    vec3 c = t >= 0.0 ? mix(uHorizon, uTop, sqrt(t)) : mix(uHorizon, uGround, sqrt(sqrt(-t)));
-    fragColor = vec4(c, 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 } // namespace
@@ -81,10 +81,11 @@ GlRenderer::GlRenderer() {
     if (!ok_) return;
     models_ = std::make_unique<GlModelPass>();
     particles_ = std::make_unique<GlParticlePass>();
-    glGenVertexArrays(1, &skyVao_);
+    sky_.dome = upload(Mesh::sky());
     glGenBuffers(1, &instanceBuffer_);
     light_.locate(meshProgram_);
-    sky_.invViewProj = glGetUniformLocation(skyProgram_, "uInvViewProj");
+    sky_.viewProj = glGetUniformLocation(skyProgram_, "uViewProj");
+    sky_.eye = glGetUniformLocation(skyProgram_, "uEye");
     sky_.top = glGetUniformLocation(skyProgram_, "uTop");
     sky_.horizon = glGetUniformLocation(skyProgram_, "uHorizon");
     sky_.ground = glGetUniformLocation(skyProgram_, "uGround");
@@ -98,7 +99,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [k, t] : terrains_)
         release(t.mesh);
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
-    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+    release(sky_.dome);
     if (meshProgram_) glDeleteProgram(meshProgram_);
     if (skyProgram_) glDeleteProgram(skyProgram_);
 }
@@ -309,13 +310,13 @@ void GlRenderer::drawSky(const GlFrame& frame, const RenderSettings& look) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(frame.viewProj);
-    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniformMatrix4fv(sky_.viewProj, 1, GL_FALSE, glm::value_ptr(frame.viewProj));
+    glUniform3fv(sky_.eye, 1, glm::value_ptr(frame.eye));
     glUniform3fv(sky_.top, 1, glm::value_ptr(look.skyTopColor));
     glUniform3fv(sky_.horizon, 1, glm::value_ptr(look.skyHorizonColor));
     glUniform3fv(sky_.ground, 1, glm::value_ptr(look.skyGroundColor));
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(sky_.dome.vao);
+    glDrawElements(GL_TRIANGLES, sky_.dome.count, GL_UNSIGNED_INT, nullptr);
     glDepthFunc(GL_LESS);
 }
 

@@ -84,7 +84,7 @@ class GlRenderer {
     bool ok_ = false;
     std::unique_ptr<GlModelPass> models_;
     std::unique_ptr<GlParticlePass> particles_;
-    GLuint meshProgram_ = 0, skyProgram_ = 0, skyVao_ = 0, instanceBuffer_ = 0;
+    GLuint meshProgram_ = 0, skyProgram_ = 0, instanceBuffer_ = 0;
     std::map<int, GpuMesh> shapes_;
     struct TerrainEntry {
         std::weak_ptr<const Heightfield> field;
@@ -98,7 +98,8 @@ class GlRenderer {
     std::vector<gl::Instance> instances_;
     gl::LightingUniforms light_;
     struct {
-        GLint invViewProj, top, horizon, ground;
+        GLint viewProj, eye, top, horizon, ground;
+        GpuMesh dome;
     } sky_{};
 };
 

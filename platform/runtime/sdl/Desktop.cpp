@@ -443,6 +443,9 @@ int DesktopApp::run() {
     int frame = 0;
     modelsInView_ = posedInView_ = 0.0;
     std::uint64_t begin = SDL_GetPerformanceCounter(), last = begin;
+    // The processor time of every thread (the software rasteriser's too): on a machine
+    // shared with other work it varies far less than the frame rate does.
+    std::clock_t cpuBegin = std::clock();
     renderSeconds_ = 0.0;
     while (!quit_ && !rt_.quitRequested()) {
         if (scripted) {
@@ -483,15 +486,16 @@ int DesktopApp::run() {
         ++frame;
     }
     double total = seconds(SDL_GetPerformanceCounter() - begin);
+    double cpu = static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
 
     if (options_.benchmark && frame > 0) {
         double fps = static_cast<double>(frame) / std::max(total, 1e-9);
         std::printf("render benchmark: %d frames at %dx%d in %.2f s: %.1f frames per second "
                     "(drawing %.2f ms, game %.2f ms per frame; %.0f models in view, %.0f of them posed "
-                    "skinned figures)\n",
+                    "skinned figures; %.2f ms of processor time per frame over all threads)\n",
                     frame, Screen::width(), Screen::height(), total, fps, 1000.0 * renderSeconds_ / frame,
                     1000.0 * std::max(0.0, total - renderSeconds_) / frame, modelsInView_ / frame,
-                    posedInView_ / frame);
+                    posedInView_ / frame, 1000.0 * cpu / frame);
         std::fflush(stdout);
     }
     int status = 0;

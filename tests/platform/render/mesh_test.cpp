@@ -2,6 +2,10 @@
 // matching the heightfield physics collides with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <set>
 
 #include "platform/physics/Heightfield.h"
@@ -131,3 +135,44 @@ TEST(MeshTest, TerrainChunksCoverEveryTriangleOnceWithinTheirBounds) {
 }
 
 } // namespace
+
+TEST(MeshTest, SkyDomeClosesAroundTheEyeWithEvenGradientSteps) {
+    Mesh sky = Mesh::sky(6, 3, 12);
+    expectWellFormed(sky, "sky");
+    // Unit directions whose normals face the eye at the centre.
+    for (const MeshVertex& v : sky.vertices) {
+        EXPECT_NEAR(glm::length(v.position), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::dot(v.normal, v.position), -1.0f, 1e-5f);
+    }
+    // Closed: every edge (by position, across the seam and at the poles) is shared by
+    // two triangles, so no pixel of the sky is left at the clear colour.
+    auto key = [&](std::uint32_t i) {
+        glm::ivec3 p(glm::round(sky.vertices[i].position * 1e4f));
+        return std::array<int, 3>{p.x, p.y, p.z};
+    };
+    std::map<std::pair<std::array<int, 3>, std::array<int, 3>>, int> edges;
+    for (std::size_t t = 0; t < sky.indices.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            auto a = key(sky.indices[t + e]), b = key(sky.indices[t + (e + 1) % 3]);
+            ++edges[std::minmax(a, b)];
+        }
+    int open = 0;
+    for (const auto& [edge, n] : edges)
+        if (n != 2) ++open;
+    EXPECT_EQ(open, 0);
+    // Rows: straight down, the horizon and straight up among them, and the gradient's
+    // measure (root of the height) steps evenly on either side of the horizon.
+    std::set<float> rows;
+    for (const MeshVertex& v : sky.vertices)
+        rows.insert(v.position.y);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(*rows.begin(), -1.0f);
+    EXPECT_EQ(*rows.rbegin(), 1.0f);
+    EXPECT_TRUE(rows.count(0.0f));
+    float last = -1.0f;
+    for (float y : rows) {
+        float measure = y >= 0.0f ? std::sqrt(y) : -std::sqrt(std::sqrt(-y));
+        if (y > -1.0f) EXPECT_NEAR(measure - last, y > 0.0f ? 1.0f / 6 : 1.0f / 3, 1e-4f) << y;
+        last = measure;
+    }
+}
