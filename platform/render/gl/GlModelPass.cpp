@@ -92,7 +92,8 @@ void main() { fragColor = uTextured ? vColor * texture(uTexture, vUv) : vColor; 
 
 GlModelPass::GlModelPass() {
     GLuint rigid = gl::buildProgram({gl::kLighting, modelVertex}, modelFragment, "model");
-    GLuint skinned = gl::buildProgram({skinnedDefine, gl::kLighting, modelVertex}, modelFragment, "skinned model");
+    GLuint skinned =
+        gl::buildProgram({skinnedDefine, gl::kLighting, modelVertex}, modelFragment, "skinned model");
     if (!rigid || !skinned) {
         if (rigid) glDeleteProgram(rigid);
         if (skinned) glDeleteProgram(skinned);
