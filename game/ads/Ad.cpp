@@ -1,17 +1,10 @@
 #include "game/ads/Ad.h"
 
 #include "game/ads/AdsSequence.h"
-#include "game/ads/ButtonHook.h"
 #include "platform/core/Reflection.h"
 
 namespace talon {
 
-void Ad::onEnable() {
-    hookButton(*this);
-}
-void Ad::onDisable() {
-    unhookButton(*this);
-}
 void Ad::OnButtonClick() {
     if (AdsSequence::instance) AdsSequence::instance->ShowInterstitialAds(argu);
 }

@@ -1,16 +1,14 @@
 // Button: an interstitial of ad scene entry argu on every click.
 #pragma once
-#include "platform/core/Component.h"
+#include "game/ads/ButtonComponent.h"
 
 namespace talon {
 
-class Ad : public Behaviour {
+class Ad : public ButtonComponent {
     TALON_COMPONENT(Ad)
   public:
     int argu = 0;
-    void onEnable() override;
-    void onDisable() override;
-    void OnButtonClick();
+    void OnButtonClick() override;
 };
 
 } // namespace talon

@@ -1,17 +1,10 @@
 #include "game/ads/DestroyNativeBanner.h"
 
 #include "game/ads/AdsSequence.h"
-#include "game/ads/ButtonHook.h"
 #include "platform/core/Reflection.h"
 
 namespace talon {
 
-void DestroyNativeBanner::onEnable() {
-    hookButton(*this);
-}
-void DestroyNativeBanner::onDisable() {
-    unhookButton(*this);
-}
 void DestroyNativeBanner::OnButtonClick() {
     if (!AdsSequence::instance) return;
     AdsSequence::instance->DestroyBannerAds();

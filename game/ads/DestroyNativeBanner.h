@@ -1,15 +1,13 @@
 // Button: removes the banners and the promotion pop-up.
 #pragma once
-#include "platform/core/Component.h"
+#include "game/ads/ButtonComponent.h"
 
 namespace talon {
 
-class DestroyNativeBanner : public Behaviour {
+class DestroyNativeBanner : public ButtonComponent {
     TALON_COMPONENT(DestroyNativeBanner)
   public:
-    void onEnable() override;
-    void onDisable() override;
-    void OnButtonClick();
+    void OnButtonClick() override;
 };
 
 } // namespace talon

@@ -1,17 +1,10 @@
 #include "game/ads/Rewarded_ad.h"
 
 #include "game/ads/AdsSequence.h"
-#include "game/ads/ButtonHook.h"
 #include "platform/core/Reflection.h"
 
 namespace talon {
 
-void Rewarded_ad::onEnable() {
-    hookButton(*this);
-}
-void Rewarded_ad::onDisable() {
-    unhookButton(*this);
-}
 void Rewarded_ad::OnButtonClick() {
     if (AdsSequence::instance) AdsSequence::instance->ShowRewardedAds(argu);
 }

@@ -1,16 +1,14 @@
 // Button: a rewarded video of ad scene entry argu on every click.
 #pragma once
-#include "platform/core/Component.h"
+#include "game/ads/ButtonComponent.h"
 
 namespace talon {
 
-class Rewarded_ad : public Behaviour {
+class Rewarded_ad : public ButtonComponent {
     TALON_COMPONENT(Rewarded_ad)
   public:
     int argu = 0;
-    void onEnable() override;
-    void onDisable() override;
-    void OnButtonClick();
+    void OnButtonClick() override;
 };
 
 } // namespace talon
