@@ -75,14 +75,7 @@ class EffectsWindowTest : public ::testing::Test {
 int changedIn(const Image& a, const Image& b, const std::vector<Box>& boxes) {
     int changed = 0;
     for (const Box& box : boxes)
-        for (int y = box.y0; y < box.y1; ++y)
-            for (int x = box.x0; x < box.x1; ++x) {
-                std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
-                int d = 0;
-                for (int c = 0; c < 3; ++c)
-                    d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
-                changed += d > 12;
-            }
+        changed += differingPixels(a, b, box.x0, box.y0, box.x1, box.y1, 12);
     return changed;
 }
 

@@ -98,16 +98,8 @@ TEST_F(FlightWindowTest, OnScreenJumpButtonUnderTheMouseTakesOff) {
 
 // Pixels of a box of the screen (fractions) that differ visibly between two pictures.
 int changedPixels(const Image& a, const Image& b, glm::vec2 lo, glm::vec2 hi) {
-    int changed = 0;
-    for (int y = static_cast<int>(lo.y * a.height); y < static_cast<int>(hi.y * a.height); ++y)
-        for (int x = static_cast<int>(lo.x * a.width); x < static_cast<int>(hi.x * a.width); ++x) {
-            std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
-            int d = 0;
-            for (int c = 0; c < 3; ++c)
-                d += std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c]));
-            changed += d > 6;
-        }
-    return changed;
+    return differingPixels(a, b, static_cast<int>(lo.x * a.width), static_cast<int>(lo.y * a.height),
+                           static_cast<int>(hi.x * a.width), static_cast<int>(hi.y * a.height), 6);
 }
 
 TEST_F(FlightWindowTest, InLevelFlightTheGroundMovesInEveryFrame) {
