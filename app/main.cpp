@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -58,7 +60,8 @@ struct CommandLine {
     std::string record;
     int digestEvery = 60;
     std::string replaySpeed; // "recorded" or "fast"; empty: recorded in the window, fast headless
-    bool window = false;     // show a script's run in the window
+    bool window = false;     // show a script's or the bot's run in the window
+    std::string pictures;    // autoplay in the window: a picture of each success panel here
     bool realTime = false;
     std::optional<double> soakHours;
     double soakReportMinutes = 10.0;
@@ -119,23 +122,37 @@ void printReport(Runtime& rt, const std::string& typeName) {
         std::printf("  static %s: %s\n", s.name.c_str(), shown(s.get(WriteContext{})).c_str());
 }
 
-// Plays the game with the bot and prints a line per quest and a summary.
-int runAutoplay(Runtime& rt, const CommandLine& cl) {
+AutoplayOptions autoplayOptions(const CommandLine& cl) {
     AutoplayOptions o;
     o.lastQuest = cl.lastQuest;
-    Autoplay bot(rt, o);
-    bot.onResult = [](const QuestResult& r) {
-        std::printf("quest %2d %-7s game %8.1f s  wall %7.1f s  coins %6d  revives %d\n", r.quest,
-                    r.success ? "done" : "failed", r.gameTime, r.wallTime, r.coins, r.revives);
-        std::fflush(stdout);
-    };
-    int code = bot.run();
-    int done = 0;
-    for (const QuestResult& r : bot.results())
+    return o;
+}
+
+void printProgress(const QuestResult& r) {
+    std::printf("quest %2d %-7s game %8.1f s  wall %7.1f s  coins %6d  revives %d\n", r.quest,
+                r.success ? "done" : "failed", r.gameTime, r.wallTime, r.coins, r.revives);
+    std::fflush(stdout);
+}
+
+int printSummary(const Autoplay& bot) {
+    int done = 0, revived = 0;
+    for (const QuestResult& r : bot.results()) {
         done += r.success ? 1 : 0;
-    std::printf("autoplay: %d quests done, %zu attempts, %s\n", done, bot.results().size(),
+        revived += r.success && r.revives > 0 ? 1 : 0;
+    }
+    std::printf("autoplay: %d quests done, %zu attempts, %d of them with a revive, %d birds bought, %s\n",
+                done, bot.results().size(), revived, bot.birdsBought(),
                 bot.succeeded() ? "finished" : ("stopped: " + bot.activity()).c_str());
-    return code;
+    std::fflush(stdout);
+    return bot.succeeded() ? 0 : 1;
+}
+
+// Plays the game with the bot and prints a line per quest and a summary.
+int runAutoplay(Runtime& rt, const CommandLine& cl) {
+    Autoplay bot(rt, autoplayOptions(cl));
+    bot.onResult = printProgress;
+    bot.run();
+    return printSummary(bot);
 }
 
 int runHeadless(Runtime& rt, const CommandLine& cl, Driver* driver) {
@@ -223,7 +240,9 @@ int main(int argc, char** argv) {
         "unless --scene");
     app.add_flag("--no-touch-controls", cl.noTouchControls,
                  "Desktop: start with the on-screen controls hidden (F3 shows them)");
-    app.add_flag("--autoplay", cl.autoplay, "Let the bot play the game, headless");
+    app.add_flag("--autoplay", cl.autoplay,
+                 "Let the bot play the game, headless (with --window: in the window, in real time unless "
+                 "--frames is given)");
     app.add_option("--last-quest", cl.lastQuest, "Autoplay: stop after this quest succeeds")
         ->capture_default_str()
         ->check(CLI::Range(0, 29));
@@ -236,7 +255,10 @@ int main(int argc, char** argv) {
                    "Replay a recording at its recorded speed or as fast as possible (default: recorded "
                    "in the window, fast headless)")
         ->check(CLI::IsMember({"recorded", "fast"}));
-    app.add_flag("--window", cl.window, "Run a --script in the window (it runs headless otherwise)");
+    app.add_flag("--window", cl.window,
+                 "Run a --script or --autoplay in the window (they run headless otherwise)");
+    app.add_option("--pictures", cl.pictures,
+                   "Autoplay in the window: write a picture of each quest's success panel into this folder");
     app.add_flag("--real-time", cl.realTime,
                  "Window: frames last the real time between them even with --frames or --seconds");
     app.add_option("--soak", cl.soakHours,
@@ -253,15 +275,19 @@ int main(int argc, char** argv) {
     app.get_option("--soak")->excludes(app.get_option("--drive"));
     app.get_option("--monkey")->excludes(app.get_option("--drive"))->excludes(app.get_option("--soak"));
     app.get_option("--script")->excludes(app.get_option("--drive"));
-    app.get_option("--window")->needs(app.get_option("--script"));
+    app.get_option("--pictures")->needs(app.get_option("--window"));
     app.get_option("--autoplay")->excludes(app.get_option("--drive"));
     CLI11_PARSE(app, argc, argv);
     if (cl.benchRender && cl.scene.empty()) cl.scene = "GamePlay";
 
     // A script is a batch run: no window to watch it in unless one is asked for (a
     // benchmark's script sets up what the window then draws).
-    bool headless = cl.headless || (!cl.script.empty() && !cl.window && !cl.benchRender) || cl.autoplay ||
-                    cl.soakHours || cl.monkeyEvents;
+    if (cl.window && cl.script.empty() && !cl.autoplay) {
+        std::fprintf(stderr, "talon: --window needs --script or --autoplay\n");
+        return 2;
+    }
+    bool headless = cl.headless || (!cl.script.empty() && !cl.window && !cl.benchRender) ||
+                    (cl.autoplay && !cl.window) || cl.soakHours || cl.monkeyEvents;
     // A recording replays with the seed, frame size, screen, starting scene, saved data
     // and clock it was made with; what the command line gives explicitly wins (and the
     // replay says that it does not fit).
@@ -371,7 +397,31 @@ int main(int argc, char** argv) {
         d.script = script.is_open() ? &script : nullptr;
         d.recorder = recorder ? &*recorder : nullptr;
         d.realTime = cl.realTime;
+        std::optional<Autoplay> bot;
+        std::string picture;
+        if (cl.autoplay) {
+            // The bot plays in the window; its touches go over the player's own.
+            bot.emplace(rt, autoplayOptions(cl));
+            if (!cl.pictures.empty()) std::filesystem::create_directories(cl.pictures);
+            bot->onResult = [&](const QuestResult& r) {
+                printProgress(r);
+                if (r.success && !cl.pictures.empty()) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "quest-%02d.png", r.quest);
+                    picture = (std::filesystem::path(cl.pictures) / name).string();
+                }
+            };
+            d.beforeFrame = [&](int) {
+                bot->think();
+                if (bot->finished()) rt.quit();
+            };
+            d.pictureNow = [&] { return std::exchange(picture, {}); };
+        }
         int status = runDesktop(rt, d);
+        if (bot) {
+            if (!picture.empty()) Log::warning("autoplay: the last success panel's picture was not written");
+            return status != 0 ? status : printSummary(*bot);
+        }
         if (driver && status == 0) status = driver->replayStatus();
         return status;
     }

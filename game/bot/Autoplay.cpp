@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "game/combat/PlayerHealth.h"
 #include "game/combat/PlayerSpecialAttack.h"
 #include "game/flight/FlightController.h"
+#include "game/frontend/inappurchase.h"
 #include "game/quests/QuestManager.h"
 #include "game/world/GamePlay.h"
 #include "game/world/Seller.h"
@@ -27,6 +29,7 @@
 #include "platform/render/UiLayout.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
@@ -73,6 +76,14 @@ float fill(const Ref<ui::Image>& bar) {
     return bar ? bar->fillAmount() : 1.0f;
 }
 
+// How hard a creature is to beat with the beak: its health left times its bite.
+float menace(const EnemyAI& ai) {
+    return ai.isDead() || ai.flees ? 0.0f : static_cast<float>(ai.health) * static_cast<float>(ai.damage);
+}
+// About a boar's worth: the beak wins a fight up to this; above it (a bear) the bird
+// strikes from the air while it has strikes.
+constexpr float beakFight = 1000.0f;
+
 // The drop button's hint ("Drop it here!") shows inside a drop point.
 bool dropHintShown(GameObject& dropButton) {
     Transform* hint = dropButton.transform().child(1);
@@ -103,17 +114,18 @@ int Autoplay::run() {
         think();
         if (finished_) break;
         rt_.runFrame();
-        if (gameTime() > options_.maxGameSeconds) {
-            Log::warning("autoplay: gave up after " + std::to_string(options_.maxGameSeconds) +
-                         " s of game time");
-            finished_ = true;
-        }
     }
     return succeeded_ ? 0 : 1;
 }
 
 void Autoplay::think() {
     if (finished_) return;
+    if (gameTime() > options_.maxGameSeconds) {
+        Log::warning("autoplay: gave up after " + std::to_string(options_.maxGameSeconds) +
+                     " s of game time");
+        finished_ = true;
+        return;
+    }
     static const bool trace = std::getenv("TALON_BOT_TRACE") != nullptr;
     std::string before = activity_;
     if (cooldown_ > 0) {
@@ -172,6 +184,52 @@ bool Autoplay::tapButton(const std::vector<std::string>& names) {
     return false;
 }
 
+bool Autoplay::shownButton(const char* name) const {
+    for (ui::Button* b : rt_.engine().findObjectsOfType<ui::Button>())
+        if (b->gameObject().name() == name && b->isInteractable() && b->gameObject().activeInHierarchy())
+            return true;
+    return false;
+}
+
+int Autoplay::birdToBuy(int reserve) const {
+    // The dearest bird not owned yet that the coins pay for, keeping a reserve.
+    int coins = rt_.currency().balance(CurrencyStore::coins), best = -1;
+    for (std::size_t k = 1; k < shopBirds_.size(); ++k)
+        if (!shopBirds_[k].owned && shopBirds_[k].price + reserve <= coins) best = static_cast<int>(k);
+    return options_.buyBirds ? best : -1;
+}
+
+bool Autoplay::shopping() {
+    inappurchase* shop = rt_.engine().findObjectOfType<inappurchase>();
+    if (!shop || !shop->gameObject().activeInHierarchy() || shop->playerData.empty()) return false;
+    // What the shop shows: each bird's price, and a buy button on those not owned.
+    const playerSetting& birds = shop->playerData.front();
+    PreferenceStore* prefs = PreferenceStore::current();
+    shopBirds_.assign(birds.Player.size(), {});
+    for (std::size_t k = 0; k < birds.Player.size(); ++k) {
+        shopBirds_[k].price = k < birds.prices.size() ? birds.prices[k] : 0;
+        shopBirds_[k].owned =
+            k == 0 || (birds.Player[k] && prefs && prefs->getInt(birds.Player[k]->name(), 0) == 1);
+    }
+    int want = birdToBuy(afterEnd_ ? 0 : shopReserve);
+    if (want < 0) {
+        if (afterEnd_) {
+            activity_ = "leaves the shop";
+            finished_ = true;
+            return true;
+        }
+        return false;
+    }
+    if (shop->textureNo != want) return tapButton({"Bird" + std::to_string(want) + "Btn"});
+    if (tapButton({"YesButton"})) {
+        Log::info("autoplay: buys bird " + std::to_string(want) + " for " +
+                  std::to_string(shopBirds_[want].price) + " coins");
+        ++birdsBought_;
+        return true;
+    }
+    return tapButton({"BuyButton"});
+}
+
 bool Autoplay::handleScreens() {
     QuestManager* qm = QuestManager::ins.get();
     if (qm && qm->QuestEndPanel && qm->QuestEndPanel->activeInHierarchy()) {
@@ -188,10 +246,16 @@ bool Autoplay::handleScreens() {
             questRunning_ = false;
         }
         activity_ = "the end panel";
-        finished_ = true;
         succeeded_ = true;
+        // With a bird to buy, on to the shop; the run ends there.
+        if (birdToBuy(0) >= 0 && tapButton({"MenuButton"})) {
+            afterEnd_ = true;
+            return true;
+        }
+        finished_ = true;
         return true;
     }
+    if (shopping()) return true;
     if (qm) {
         bool success = qm->SuccessPanel && qm->SuccessPanel->activeInHierarchy();
         bool failure = qm->FailurePanel && qm->FailurePanel->activeInHierarchy();
@@ -211,6 +275,8 @@ bool Autoplay::handleScreens() {
                 return true;
             }
         }
+        // A failed quest with coins to spare: home to the shop before trying again.
+        if (failure && birdToBuy(shopReserve) >= 0 && tapButton({"HomeButton"})) return true;
         if (qm->RevivePnl && qm->RevivePnl->activeInHierarchy() && questRunning_) {
             // Counted once per showing of the offer.
             if (activity_ != "revive") ++revives_;
@@ -358,6 +424,7 @@ void Autoplay::play() {
     int q = qm->currentQuest;
     if (!questRunning_ || q != questSeen_) {
         questRunning_ = true;
+        retreating_ = false;
         questSeen_ = q;
         revives_ = 0;
     }
@@ -370,26 +437,21 @@ void Autoplay::play() {
         return;
     }
     if (gp && gp->Action) {
-        // A meal or a drink is under way: keep still while it fills. A meal fills only
-        // while the bird touches its body: step closer when it stands still.
+        // A meal or a drink is under way: keep still while it fills, unless something
+        // too strong for the beak comes at the bird.
+        if (GameObject* foe = attacker())
+            if (EnemyAI* ai = EnemyAI::of(*foe); ai && menace(*ai) > beakFight) {
+                releaseControls();
+                input().buttonTap(InputName::Jump);
+                activity_ = "breaks off";
+                cooldown_ = 10;
+                return;
+            }
+        // A meal fills only while the bird touches its body: step closer when it
+        // stands still.
         float f = fill(gp->ActionBar);
         if (f > actionFill_ + 1e-4f) actionStill_ = 0;
         actionFill_ = f;
-        if (std::getenv("TALON_BOT_TRACE") && actionStill_ == 30)
-            if (GameObject* body = nearest(tagged("Dead"))) {
-                std::string st = "autoplay: meal " + body->path();
-                for (Collider* c : body->getComponentsInChildren<Collider>(true))
-                    st += " [" + c->gameObject().name() + " en " + std::to_string(c->enabled()) + " act " +
-                          std::to_string(c->gameObject().activeInHierarchy()) + " trig " +
-                          std::to_string(c->isTrigger) + "]";
-                for (Collider* c : bird()->getComponentsInChildren<Collider>(true))
-                    st += " bird[" + c->gameObject().name() + " en " + std::to_string(c->enabled()) +
-                          " act " + std::to_string(c->gameObject().activeInHierarchy()) + " trig " +
-                          std::to_string(c->isTrigger) + "]";
-                if (Rigidbody* rb = bird()->getComponent<Rigidbody>())
-                    st += " kin " + std::to_string(rb->isKinematic);
-                Log::info(st);
-            }
         if (++actionStill_ > 30) {
             if (GameObject* body = nearest(tagged("Dead"))) {
                 steer(body->transform().position(), false);
@@ -462,17 +524,23 @@ void Autoplay::chooseGoal() {
         return tapKey(KeyCode::F, "drops");
     }
     if (gp && shown(gp->drinkBtn) && thirst < 0.95f) return tapKey(KeyCode::D, "drinks");
-    GameObject* meal = nearest(tagged("Dead"));
+    // A body that something strong stands over is no meal yet.
+    std::vector<GameObject*> bodies = tagged("Dead");
+    std::vector<GameObject*> meals = bodies;
+    std::erase_if(meals,
+                  [&](GameObject* go) { return guard(go->transform().position(), nullptr) > beakFight; });
+    GameObject* meal = nearest(meals);
     // The button shows inside a body's reach; a body much further off is another one's.
     bool atMeal = meal && flatDistance(b->transform().position(), meal->transform().position()) < 3.0f;
     if (gp && shown(gp->eat) && atMeal && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
     if (gp && shown(gp->pickBtn) && drops > 0) return tapKey(KeyCode::P, "picks up");
 
+    // Badly hurt among strong creatures: away until the wounds heal.
+    if (retreat()) return;
     // Something attacks the bird on the ground: deal with it before anything else.
     if (!fc->isFlying)
-        if (GameObject* foe = attacker()) return fightBack(*foe);
+        if (GameObject* foe = attacker()) return meet(*foe);
 
-    std::vector<GameObject*> bodies = tagged("Dead");
     if (thirst < 0.3f) {
         if (GameObject* water = nearest(tagged("Drink"))) {
             goTo(water->transform().position(), 2.0f, true);
@@ -480,15 +548,22 @@ void Autoplay::chooseGoal() {
             return;
         }
     }
-    if ((eats > 0 || hunger < 0.3f) && !bodies.empty()) {
-        goTo(nearest(bodies)->transform().position(), 0.8f, true);
+    if ((eats > 0 || hunger < 0.3f) && meal) {
+        goTo(meal->transform().position(), 0.8f, true);
         activity_ = "goes to eat";
         if (std::getenv("TALON_BOT_TRACE"))
-            activity_ += std::string(" (eat button ") + (gp && shown(gp->eat) ? "up" : "down") + ", " +
-                         std::to_string(flatDistance(b->transform().position(),
-                                                     nearest(bodies)->transform().position())) +
-                         " m, " + nearest(bodies)->name() + ")";
+            activity_ +=
+                std::string(" (eat button ") + (gp && shown(gp->eat) ? "up" : "down") + ", " +
+                std::to_string(flatDistance(b->transform().position(), meal->transform().position())) +
+                " m, " + meal->name() + ")";
         return;
+    }
+    if ((eats > 0 || hunger < 0.3f) && !bodies.empty() && kills <= 0) {
+        // Every body is guarded: drive off the guard of the nearest.
+        if (GameObject* g = strongestNear(nearest(bodies)->transform().position())) {
+            hunt(*g);
+            return;
+        }
     }
     if (checkpoints > 0) {
         // Coins when there are enough, otherwise the video.
@@ -554,7 +629,7 @@ void Autoplay::chooseGoal() {
         if (kills > 0)
             for (GameObject* go : tagged("insect"))
                 quarry.push_back(go);
-        if (GameObject* prey = nearest(quarry)) {
+        if (GameObject* prey = easiest(quarry)) {
             hunt(*prey);
             return;
         }
@@ -563,6 +638,80 @@ void Autoplay::chooseGoal() {
                 std::to_string(kills) + " kills, " + std::to_string(eats) + " meals, " +
                 std::to_string(drops) + " drops)";
     releaseControls();
+}
+
+bool Autoplay::retreat() {
+    GameObject* b = bird();
+    FlightController* fc = FlightController::ins.get();
+    auto* ph = b->getComponent<PlayerHealth>();
+    float health = ph ? fill(ph->healthBar) : 1.0f;
+    glm::vec3 p = b->transform().position();
+    if (!retreating_) {
+        if (health >= 0.45f || guard(p, nullptr, 2.0f * guardRadius, false) <= beakFight) return false;
+        retreating_ = true;
+        // Straight away from the strongest one near, high over open ground.
+        glm::vec3 away = -b->transform().forward();
+        if (GameObject* foe = strongestNear(p)) away = p - foe->transform().position();
+        away.y = 0.0f;
+        away = glm::length(away) > 0.1f ? glm::normalize(away) : glm::vec3(0.0f, 0.0f, 1.0f);
+        refuge_ = p + away * 20.0f;
+        refuge_.y = groundHeight(refuge_) + 15.0f;
+    }
+    if (health >= 0.95f) {
+        retreating_ = false;
+        return false;
+    }
+    // Above the reach of anything on the ground.
+    if (goTo(refuge_, 4.0f, false)) releaseControls();
+    activity_ += " to heal";
+    return true;
+}
+
+float Autoplay::guard(const glm::vec3& at, const GameObject* except, float radius, bool strongOnly) const {
+    float sum = 0.0f;
+    for (GameObject* go : tagged("Respawn")) {
+        EnemyAI* ai = EnemyAI::of(*go);
+        if (go == except || !ai || flatDistance(go->transform().position(), at) > radius) continue;
+        if (strongOnly && menace(*ai) <= beakFight) continue;
+        sum += menace(*ai);
+    }
+    return sum;
+}
+
+GameObject* Autoplay::strongestNear(const glm::vec3& at) const {
+    GameObject* best = nullptr;
+    float most = beakFight;
+    for (GameObject* go : tagged("Respawn")) {
+        EnemyAI* ai = EnemyAI::of(*go);
+        if (!ai || flatDistance(go->transform().position(), at) > guardRadius) continue;
+        if (menace(*ai) > most) most = menace(*ai), best = go;
+    }
+    return best;
+}
+
+GameObject* Autoplay::easiest(const std::vector<GameObject*>& list) const {
+    // As a player would: the near and the weak first, not the one among bears.
+    GameObject* b = bird();
+    GameObject* best = nullptr;
+    float bestScore = std::numeric_limits<float>::infinity();
+    for (GameObject* go : list) {
+        if (!go || !go->activeInHierarchy() || go->isRemoving()) continue;
+        EnemyAI* ai = EnemyAI::of(*go);
+        glm::vec3 at = go->transform().position();
+        float score = flatDistance(b->transform().position(), at) + 0.05f * (ai ? menace(*ai) : 0.0f) +
+                      0.03f * guard(at, go);
+        if (score < bestScore) bestScore = score, best = go;
+    }
+    return best;
+}
+
+void Autoplay::meet(GameObject& foe) {
+    // The beak for the weak; a strong one is struck from the air while strikes last.
+    EnemyAI* ai = EnemyAI::of(foe);
+    PlayerSpecialAttack* sa = PlayerSpecialAttack::ins.get();
+    bool strikes = sa && (sa->remainaingAttacks > 0 || (sa->AttackBtn && shownButton("BuyAttacksButton")));
+    if (ai && menace(*ai) > beakFight && strikes) return hunt(foe);
+    fightBack(foe);
 }
 
 void Autoplay::fightBack(GameObject& foe) {
@@ -625,14 +774,16 @@ void Autoplay::hunt(GameObject& prey) {
         activity_ = "buys strikes";
         return;
     }
-    if (!fc->isFlying)
-        if (GameObject* foe = attacker()) return fightBack(*foe);
-
     // The special attack: armed in flight with the button, launched by touching the
     // marked creature on the screen where nothing stands in front of it.
     // Only the beak reaches an insect.
     bool strikeReady = sa && sa->remainaingAttacks > 0 && sa->AttackBtn && sa->AttackBtn->isInteractable() &&
                        !prey.compareTag("insect");
+    // A strong creature, or one among strong ones, is waited for in the air until the
+    // strike is ready again, not pecked on the ground.
+    EnemyAI* ai = EnemyAI::of(prey);
+    bool risky = (ai && menace(*ai) > beakFight) || guard(at, &prey) > beakFight;
+    bool fromAbove = strikeReady || (risky && sa && sa->remainaingAttacks > 0 && !prey.compareTag("insect"));
     if (sa && sa->ActiveAttack) {
         if (std::optional<glm::vec2> at2 = touchPoint(prey)) {
             input().touchTap(*at2, 6);
@@ -652,7 +803,7 @@ void Autoplay::hunt(GameObject& prey) {
         activity_ = "arms the strike";
         return;
     }
-    if (strikeReady) {
+    if (fromAbove) {
         if (!fc->isFlying && fc->isGrounded) {
             releaseControls();
             input().buttonTap(InputName::Jump);

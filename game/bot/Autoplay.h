@@ -47,6 +47,7 @@ class Autoplay {
     bool finished() const { return finished_; }
     bool succeeded() const { return succeeded_; }
     const std::vector<QuestResult>& results() const { return results_; }
+    int birdsBought() const { return birdsBought_; }
     // Called with each result as it happens (progress lines).
     std::function<void(const QuestResult&)> onResult;
     // What the bot is doing now, for people watching.
@@ -74,6 +75,24 @@ class Autoplay {
     // The nearest creature that has the bird as its target, within a few metres.
     GameObject* attacker() const;
     void fightBack(GameObject& foe);
+    // Meets an attacker: the beak for the weak, strikes from the air for the strong.
+    void meet(GameObject& foe);
+    // How much fight the live creatures near a point have in them (except one): of
+    // those too strong for the beak, or of all.
+    static constexpr float guardRadius = 12.0f;
+    float guard(const glm::vec3& at, const GameObject* except, float radius = guardRadius,
+                bool strongOnly = true) const;
+    // Badly hurt among strong creatures: flies off and waits high up until healed.
+    bool retreat();
+    // The strongest creature near a point that the beak would not beat, if any.
+    GameObject* strongestNear(const glm::vec3& at) const;
+    // The quarry a player would go for: near and weak, away from the strong.
+    GameObject* easiest(const std::vector<GameObject*>& list) const;
+    bool shownButton(const char* name) const;
+    // In the shop: buys the dearest bird the coins allow. False when there is nothing to do.
+    bool shopping();
+    // The bird the coins buy now (keeping reserve), or -1.
+    int birdToBuy(int reserve) const;
     // Where a touch would hit the creature itself, not a tree or the ground before it.
     std::optional<glm::vec2> touchPoint(GameObject& prey) const;
     void tapKey(int code, const char* what);
@@ -112,6 +131,18 @@ class Autoplay {
     // The side the bot looks at its prey from; turns while the prey is hidden.
     float vantage_ = 0.0f;
     double vantageSince_ = 0.0;
+    bool retreating_ = false;
+    // The shop as last seen: each bird's price and whether it is owned.
+    struct ShopBird {
+        int price = 0;
+        bool owned = false;
+    };
+    std::vector<ShopBird> shopBirds_;
+    // Coins kept for revives when buying during the game.
+    static constexpr int shopReserve = 1500;
+    bool afterEnd_ = false;
+    int birdsBought_ = 0;
+    glm::vec3 refuge_{0.0f};
 };
 
 } // namespace talon

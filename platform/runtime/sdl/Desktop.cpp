@@ -477,6 +477,11 @@ int DesktopApp::run() {
         }
         if (limit >= 0 && frame >= limit) break;
         if (options_.beforeFrame) options_.beforeFrame(frame);
+        if (options_.pictureNow)
+            if (std::string path = options_.pictureNow(); !path.empty()) {
+                draw();
+                save(readBack(), path);
+            }
         pumpEvents();
         if (quit_) break;
         std::uint64_t now = SDL_GetPerformanceCounter();

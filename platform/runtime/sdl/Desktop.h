@@ -43,6 +43,9 @@ struct DesktopOptions {
     std::string title = "talon";
     // Tests: called before each frame with its number, before events are read.
     std::function<void(int frame)> beforeFrame;
+    // Called after beforeFrame: a path to write a picture of the standing frame to (as
+    // drawn after the last frame), or empty for none.
+    std::function<std::string()> pictureNow;
 };
 
 // Opens the window, runs the game of the runtime (its scene already started) and

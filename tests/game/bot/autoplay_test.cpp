@@ -4,6 +4,8 @@
 
 #include "game/bot/Autoplay.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/store/CurrencyStore.h"
+#include "platform/store/PreferenceStore.h"
 
 namespace talon::test {
 namespace {
@@ -44,6 +46,43 @@ TEST(AutoplayTest, TheSameSeedPlaysTheSameGame) {
         EXPECT_EQ(a[i].gameTime, b[i].gameTime);
         EXPECT_EQ(a[i].coins, b[i].coins);
     }
+}
+
+TEST(AutoplayTest, WithCoinsToSpareItBuysTheDearestBirdsItCanAndKeepsARevivesReserve) {
+    // 9,000 coins and a reserve of 1,500: the 5,000 bird, then the 1,500 one (3,000
+    // would eat into the reserve), then the first quest.
+    RuntimeOptions o;
+    o.temporaryDataDir = true;
+    Runtime rt(o);
+    rt.currency().set(CurrencyStore::coins, 9000);
+    ASSERT_TRUE(rt.start());
+    AutoplayOptions a;
+    a.lastQuest = 0;
+    a.maxGameSeconds = 300.0;
+    Autoplay bot(rt, a);
+    ASSERT_EQ(bot.run(), 0) << "stopped: " << bot.activity();
+    EXPECT_EQ(bot.birdsBought(), 2);
+    EXPECT_EQ(rt.prefs().getInt("EmberHawk", 0), 1);
+    EXPECT_EQ(rt.prefs().getInt("AmberHawk", 0), 1);
+    EXPECT_EQ(rt.prefs().getInt("FrostHawk", 0), 0);
+    ASSERT_EQ(bot.results().size(), 1u);
+    EXPECT_EQ(bot.results()[0].coins - rt.currency().balance(CurrencyStore::coins), 0);
+    EXPECT_GE(rt.currency().balance(CurrencyStore::coins), 9000 - 6500);
+}
+
+TEST(AutoplayTest, WithoutCoinsToSpareItBuysNothing) {
+    RuntimeOptions o;
+    o.temporaryDataDir = true;
+    Runtime rt(o);
+    rt.currency().set(CurrencyStore::coins, 2900);
+    ASSERT_TRUE(rt.start());
+    AutoplayOptions a;
+    a.lastQuest = 0;
+    a.maxGameSeconds = 300.0;
+    Autoplay bot(rt, a);
+    ASSERT_EQ(bot.run(), 0) << "stopped: " << bot.activity();
+    EXPECT_EQ(bot.birdsBought(), 0);
+    EXPECT_EQ(rt.prefs().getInt("AmberHawk", 0), 0);
 }
 
 } // namespace
