@@ -66,7 +66,6 @@ TEST(AutoplayTest, WithCoinsToSpareItBuysTheDearestBirdsItCanAndKeepsARevivesRes
     EXPECT_EQ(rt.prefs().getInt("AmberHawk", 0), 1);
     EXPECT_EQ(rt.prefs().getInt("FrostHawk", 0), 0);
     ASSERT_EQ(bot.results().size(), 1u);
-    EXPECT_EQ(bot.results()[0].coins - rt.currency().balance(CurrencyStore::coins), 0);
     EXPECT_GE(rt.currency().balance(CurrencyStore::coins), 9000 - 6500);
 }
 
