@@ -251,18 +251,20 @@ void AdsSequence::ShowInterstitialAds(int S_no) {
         ShowAttempt shown = tryInterstitial(static_cast<MyInterstitialAdsMediation>(k));
         rec.attempts.push_back({mediationName(interstitialNames, static_cast<MyInterstitialAdsMediation>(k)),
                                 j, outcomeOf(shown)});
-        if (!shown) {
-            rec.outcome = "ended at a failed attempt";
-            break;
-        }
-        run = *shown;
-        if (run) {
-            rec.outcome = "shown";
-            break;
-        }
+        if (endsWalk(shown, rec, run)) break;
         ++j;
     }
     remember(std::move(rec));
+}
+
+bool AdsSequence::endsWalk(const ShowAttempt& attempt, RequestRecord& rec, bool& ran) {
+    if (!attempt) {
+        rec.outcome = "ended at a failed attempt";
+        return true;
+    }
+    ran = *attempt;
+    if (ran) rec.outcome = "shown";
+    return ran;
 }
 
 void AdsSequence::ShowRewardedAds(int i) {
@@ -284,15 +286,7 @@ void AdsSequence::ShowRewardedAds(int i) {
         rec.attempts.push_back(
             {mediationName(rewardedNames, list[j]), static_cast<int>(j),
              list[j] == MyRewardedVideoAdsMediation::FACEBOOKREWARDED ? "skipped" : outcomeOf(shown)});
-        if (!shown) {
-            rec.outcome = "ended at a failed attempt";
-            break;
-        }
-        runRewarded = *shown;
-        if (runRewarded) {
-            rec.outcome = "shown";
-            break;
-        }
+        if (endsWalk(shown, rec, runRewarded)) break;
     }
     remember(std::move(rec));
 }

@@ -100,6 +100,9 @@ class AdsSequence : public Behaviour {
         std::vector<Attempt> attempts;
         std::string outcome;
     };
+    // Whether an attempt ends the walk down a request's list, noting how: a failed
+    // attempt ends it, so does a shown ad (ran is set); not ready goes on.
+    static bool endsWalk(const ShowAttempt& attempt, RequestRecord& rec, bool& ran);
     void remember(RequestRecord r);
     std::deque<RequestRecord> requests_;
 };
