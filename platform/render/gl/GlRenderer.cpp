@@ -178,8 +178,11 @@ void GlRenderer::render(const Engine& engine, const Camera* camera, glm::ivec2 s
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!ok_ || !camera || size.x <= 0 || size.y <= 0) return;
+    // With a world to draw the sky's closed dome covers every pixel the meshes leave
+    // open, so only depth needs clearing: one pass over the screen less.
+    bool world = ok_ && camera && size.x > 0 && size.y > 0;
+    glClear(world ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!world) return;
 
     const RenderSettings& look = RenderSettings::active();
     glm::vec2 screen(static_cast<float>(size.x), static_cast<float>(size.y));

@@ -136,7 +136,7 @@ class DesktopApp {
     // timing
     std::uint64_t lastPresent_ = 0;
     double renderSeconds_ = 0.0;
-    double modelsInView_ = 0.0, posedInView_ = 0.0; // summed over the counted frames
+    double modelsInView_ = 0.0, posedInView_ = 0.0, drawCalls_ = 0.0; // summed over the counted frames
     float fps_ = 0.0f, frameMs_ = 0.0f;
 };
 
@@ -402,6 +402,7 @@ void DesktopApp::frameEnded() {
     renderSeconds_ += seconds(SDL_GetPerformanceCounter() - start);
     modelsInView_ += renderer_->lastStats().models;
     posedInView_ += renderer_->lastStats().posed;
+    drawCalls_ += renderer_->lastStats().batches;
     // Events that came while drawing count for the next frame (driver commands run
     // many frames without going back to the loop).
     pumpEvents();
@@ -441,7 +442,7 @@ int DesktopApp::run() {
     bool scripted = options_.driver && options_.script && !setup,
          interactive = options_.driver && !options_.script;
     int frame = 0;
-    modelsInView_ = posedInView_ = 0.0;
+    modelsInView_ = posedInView_ = drawCalls_ = 0.0;
     std::uint64_t begin = SDL_GetPerformanceCounter(), last = begin;
     // The processor time of every thread (the software rasteriser's too): on a machine
     // shared with other work it varies far less than the frame rate does.
@@ -497,10 +498,11 @@ int DesktopApp::run() {
         double fps = static_cast<double>(frame) / std::max(total, 1e-9);
         std::printf("render benchmark: %d frames at %dx%d in %.2f s: %.1f frames per second "
                     "(drawing %.2f ms, game %.2f ms per frame; %.0f models in view, %.0f of them posed "
-                    "skinned figures; %.2f ms of processor time per frame over all threads)\n",
+                    "skinned figures; %.0f draw calls for the world; %.2f ms of processor time per frame "
+                    "over all threads)\n",
                     frame, Screen::width(), Screen::height(), total, fps, 1000.0 * renderSeconds_ / frame,
                     1000.0 * std::max(0.0, total - renderSeconds_) / frame, modelsInView_ / frame,
-                    posedInView_ / frame, 1000.0 * cpu / frame);
+                    posedInView_ / frame, drawCalls_ / frame, 1000.0 * cpu / frame);
         std::fflush(stdout);
     }
     int status = 0;
