@@ -14,7 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempDir.h"
 
 using namespace talon;
@@ -35,8 +35,7 @@ class FrontendWindow : public ::testing::Test {
         rt = std::make_unique<Runtime>(o);
     }
     std::string shot(const std::string& name) const {
-        const char* keep = std::getenv("TALON_SHOTS");
-        return keep ? (std::filesystem::path(keep) / name).string() : (dir / name).string();
+        return (test::shotFolder("TALON_SHOTS", dir.path()) / name).string();
     }
     // Runs the window for some frames and reads its last one back.
     void draw(int frames, const std::string& name) {

@@ -11,7 +11,7 @@
 #include "platform/render/Model.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/sdl/Desktop.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempDir.h"
 
 using namespace talon;

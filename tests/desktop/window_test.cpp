@@ -19,7 +19,7 @@
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 

@@ -29,7 +29,7 @@
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Slider.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempDir.h"
 
 namespace talon::test {
@@ -43,8 +43,7 @@ class EffectsWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; run under xvfb-run";
-        const char* keep = std::getenv("TALON_EFFECTS_SHOTS");
-        folder = keep ? std::filesystem::path(keep) : dir.path();
+        folder = shotFolder("TALON_EFFECTS_SHOTS", dir.path());
         RuntimeOptions o = RuntimeOptions::forTests();
         o.headless = false;
         rt = std::make_unique<Runtime>(o);

@@ -20,7 +20,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/store/PreferenceStore.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -114,9 +114,8 @@ TEST_F(FlightWindowTest, InLevelFlightTheGroundMovesInEveryFrame) {
     });
     ASSERT_TRUE(bird().isFlying);
     ASSERT_FALSE(bird().soaring);
-    const char* keep = std::getenv("TALON_FLIGHT_SHOTS"); // a folder to keep the pictures in
     TempDir dir;
-    std::filesystem::path folder = keep ? std::filesystem::path(keep) : dir.path();
+    std::filesystem::path folder = shotFolder("TALON_FLIGHT_SHOTS", dir.path());
     std::vector<Image> shots;
     int framesWithoutStep = 0;
     for (int i = 0; i < 7; ++i) {

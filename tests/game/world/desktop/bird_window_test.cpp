@@ -24,7 +24,7 @@
 #include "platform/runtime/sdl/Desktop.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/RectTransform.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -35,8 +35,7 @@ class BirdWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; run under xvfb-run";
-        const char* keep = std::getenv("TALON_BIRD_SHOTS");
-        folder = keep ? std::filesystem::path(keep) : dir.path();
+        folder = shotFolder("TALON_BIRD_SHOTS", dir.path());
     }
     void open(int quest) {
         RuntimeOptions o = RuntimeOptions::forTests();

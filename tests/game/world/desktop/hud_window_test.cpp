@@ -29,7 +29,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/SdlEvents.h"
 #include "tests/support/TempDir.h"
 
@@ -44,8 +44,7 @@ class HudWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display; run under xvfb-run";
-        const char* keep = std::getenv("TALON_HUD_SHOTS");
-        folder = keep ? std::filesystem::path(keep) : dir.path();
+        folder = shotFolder("TALON_HUD_SHOTS", dir.path());
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { Screen::setSize(1280, 720); }

@@ -1,4 +1,5 @@
-// Screenshots for the window tests: a PNG file decoded, and how two pictures differ.
+// Screenshots for the window tests: where they are kept, a PNG file decoded, and how
+// two pictures differ.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,13 @@
 #include "platform/media/ImageCodec.h"
 
 namespace talon::test {
+
+// The folder named by the variable when it is set (to look at the pictures after the
+// run), else the test's own temporary folder.
+inline std::filesystem::path shotFolder(const char* variable, const std::filesystem::path& temporary) {
+    const char* keep = std::getenv(variable);
+    return keep ? std::filesystem::path(keep) : temporary;
+}
 
 inline ImageResult readPngFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
