@@ -197,7 +197,10 @@ TEST(TalonCommand, WithoutADisplayTheBotPlaysTheFirstQuestFromTheMenu) {
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(out.find("No display found"), std::string::npos) << out;
     EXPECT_NE(out.find("quest  0 done"), std::string::npos) << out;
-    EXPECT_NE(out.find("autoplay: 1 quests done, 1 attempts, 0 of them with a revive, 0 birds bought, finished"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("autoplay: 1 quests done, 1 attempts, 0 of them with a revive, 0 birds bought, finished"),
+        std::string::npos)
+        << out;
     EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 6) << out;
 }
 
