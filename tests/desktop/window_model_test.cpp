@@ -23,7 +23,7 @@ namespace {
 const char* scene = R"({"name": "Birds", "objects": [
   {"name": "Look", "components": [{"type": "RenderSettings", "fog": false, "skyTopColor": [0.2, 0.6, 0.9],
     "skyHorizonColor": [0.2, 0.6, 0.9], "skyGroundColor": [0.2, 0.6, 0.9]}]},
-  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0.2, 3.2], "rotation": [0, 180, 0],
+  {"name": "Main Camera", "tag": "MainCamera", "localPosition": [0, 0.2, 3.2], "localRotation": [0, 180, 0],
    "components": [{"type": "Camera", "fieldOfView": 60}]},
   {"name": "Bird", "components": [{"type": "ModelRenderer", "model": "Bird"},
     {"type": "ClipAnimation", "clip": "Fly", "clips": [{"name": "Fly", "length": 0.8, "loop": true}]}]}]})";

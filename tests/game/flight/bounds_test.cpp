@@ -40,12 +40,12 @@ class BoundsTest : public ::testing::Test {
                            {"heights", heights}}}}};
         Json camera = {{"name", "MainCamera"},
                        {"tag", "MainCamera"},
-                       {"position", {0, 2.6, -7.5}},
+                       {"localPosition", {0, 2.6, -7.5}},
                        {"components", {{{"type", "Camera"}}, {{"type", "CameraClearance"}}}}};
         Json bird = {{"template", "Bird"},
                      {"name", "Bird"},
-                     {"position", {birdAt.x, birdAt.y, birdAt.z}},
-                     {"rotation", {0, yaw, 0}},
+                     {"localPosition", {birdAt.x, birdAt.y, birdAt.z}},
+                     {"localRotation", {0, yaw, 0}},
                      {"children", {camera}}};
         Json doc = {{"name", "BoundsTest"}, {"objects", {terrain, bird}}};
         ASSERT_TRUE(rt.engine().scenes().loadSceneFromJson(doc, "BoundsTest"));

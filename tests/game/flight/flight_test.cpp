@@ -23,12 +23,12 @@ namespace talon::test {
 namespace {
 
 Json groundBox() {
-    return Json::parse(R"({"name": "Ground", "position": [0, -0.5, 0],
+    return Json::parse(R"({"name": "Ground", "localPosition": [0, -0.5, 0],
                            "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})");
 }
 
 Json birdAt(glm::vec3 p) {
-    Json b = {{"template", "Bird"}, {"name", "Bird"}, {"position", {p.x, p.y, p.z}}};
+    Json b = {{"template", "Bird"}, {"name", "Bird"}, {"localPosition", {p.x, p.y, p.z}}};
     return b;
 }
 
@@ -276,7 +276,7 @@ TEST_F(FlightTest, ADescentLandingLeavesTheBirdOnItsFeetAndGently) {
 
 TEST_F(FlightTest, LevelFlightAfterTakeOffClearsGroundThatRises) {
     // Flat ground, then 2 m higher ground for 300 m ahead.
-    load({groundBox(), Json::parse(R"({"name": "Rise", "position": [0, 1, 180],
+    load({groundBox(), Json::parse(R"({"name": "Rise", "localPosition": [0, 1, 180],
                           "components": [{"type": "BoxCollider", "size": [60, 2, 300]}]})"),
           birdAt({0, 0.3f, 0})});
     rt.step(30);
@@ -291,7 +291,7 @@ TEST_F(FlightTest, LevelFlightAfterTakeOffClearsGroundThatRises) {
 
 TEST_F(FlightTest, TriggerVolumesAreNotGround) {
     // An ally's touch volume reaches up under a bird flying with no ground below.
-    Json ally = Json::parse(R"({"name": "Ally", "tag": "Ally", "position": [0, 0, 0],
+    Json ally = Json::parse(R"({"name": "Ally", "tag": "Ally", "localPosition": [0, 0, 0],
                                 "components": [{"type": "BoxCollider", "size": [6, 6, 6], "isTrigger": true}]})");
     load({ally, birdAt({0, 4, 0})});
     rt.step(1);
@@ -413,7 +413,7 @@ TEST_F(FlightTest, AfterACarrySteeringReturnsAndTheBirdCanLand) {
 
 TEST_F(FlightTest, WalkingOffALedgeStartsFlight) {
     // A 1 m platform, 20 m above open air.
-    load({Json::parse(R"({"name": "Ledge", "position": [0, 19.5, 0],
+    load({Json::parse(R"({"name": "Ledge", "localPosition": [0, 19.5, 0],
                           "components": [{"type": "BoxCollider", "size": [2, 1, 2]}]})"),
           birdAt({0, 20.3f, 0})});
     rt.step(30);
@@ -797,7 +797,7 @@ TEST_F(FlightTest, InsIsTheLastStartedControllerAndEmptiesWhenItGoes) {
 
 TEST_F(FlightTest, SceneFilesSetEveryTunableByItsName) {
     // A bird written out in full rather than from the template.
-    Json full = Json::parse(R"({"name": "Bird", "position": [0, 0.3, 0], "components": [
+    Json full = Json::parse(R"({"name": "Bird", "localPosition": [0, 0.3, 0], "components": [
         {"type": "Rigidbody", "constraints": 112},
         {"type": "CapsuleCollider", "radius": 0.3, "height": 1.4, "direction": 2},
         {"type": "Animator", "controller": "Bird"},

@@ -59,8 +59,8 @@ inline Json questFixtureScene(const QuestFixtureSetup& fixture) {
         std::string name = "Quest" + std::to_string(q);
         glm::vec3 p = questStart(q);
         Json o = object(name, Json::array(), Json::array(), false);
-        o["position"] = {p.x, p.y, p.z};
-        o["rotation"] = {0.0, 3.0 * q, 0.0};
+        o["localPosition"] = {p.x, p.y, p.z};
+        o["localRotation"] = {0.0, 3.0 * q, 0.0};
         quests.push_back(o);
         questRefs.push_back("Quests/" + name);
         objectives.push_back("Objective " + std::to_string(q));
@@ -90,9 +90,9 @@ inline Json questFixtureScene(const QuestFixtureSetup& fixture) {
                             {{"type", "PlayerSpecialAttack"}, {"AttackBtn", "Canvas/AttackBtn"}}}),
                Json::array({object("EatCam", Json::array(), Json::array(), false), object("EatCamRest")}));
     bird["tag"] = "Player";
-    bird["children"][0]["position"] = {4.0, 4.0, 4.0};
-    bird["children"][1]["position"] = {0.0, 1.5, -2.0};
-    bird["children"][1]["rotation"] = {10.0, 0.0, 0.0};
+    bird["children"][0]["localPosition"] = {4.0, 4.0, 4.0};
+    bird["children"][1]["localPosition"] = {0.0, 1.5, -2.0};
+    bird["children"][1]["localRotation"] = {10.0, 0.0, 0.0};
 
     Json instruction =
         object("InstructionPanel", Json::array(),

@@ -44,7 +44,7 @@ inline Json node(const std::string& name, Json components = Json::array(), Json 
 }
 
 inline Json at(Json o, glm::vec3 p) {
-    o["position"] = {p.x, p.y, p.z};
+    o["localPosition"] = {p.x, p.y, p.z};
     return o;
 }
 
@@ -135,7 +135,8 @@ inline Json worldScene(std::vector<Json> questChildren, int quests = 30) {
     for (Json& c : questChildren)
         world["children"].push_back(c);
 
-    Json bird = Json::parse(R"({"name": "Bird", "template": "Bird", "position": [0, 0.3, 0], "components": [
+    Json bird =
+        Json::parse(R"({"name": "Bird", "template": "Bird", "localPosition": [0, 0.3, 0], "components": [
         {"type": "GamePlay", "mainCam": "Bird/MainCamera", "EatCam": "Bird/EatCam", "eatCamInitialPos": "Bird/EatCamRest",
          "eat": "Canvas/Eat", "drinkBtn": "Canvas/Drink", "pickBtn": "Canvas/Pick", "dropBtn": "Canvas/Drop",
          "ActionBar": "Canvas/ActionBar", "EatStatusBar": "Canvas/EatStatusBar", "DrinkStatusBar": "Canvas/DrinkStatusBar",
@@ -145,12 +146,12 @@ inline Json worldScene(std::vector<Json> questChildren, int quests = 30) {
          "MainCam": "Bird/MainCamera", "OtherCam": "Bird/AttackCam"},
         {"type": "PlayerAttack", "attackPoint": "Bird/AttackPoint", "HitTags": ["Respawn"]}],
       "children": [
-        {"name": "MainCamera", "tag": "MainCamera", "position": [0, 2.6, -7.5], "components": [{"type": "Camera"}]},
-        {"name": "EatCam", "active": false, "position": [0.8, 1.1, 2.6], "components": [{"type": "Camera"}]},
-        {"name": "EatCamRest", "position": [0.8, 1.1, 2.6]},
-        {"name": "AttackCam", "active": false, "position": [2, 1, -2], "components": [{"type": "Camera"}],
+        {"name": "MainCamera", "tag": "MainCamera", "localPosition": [0, 2.6, -7.5], "components": [{"type": "Camera"}]},
+        {"name": "EatCam", "active": false, "localPosition": [0.8, 1.1, 2.6], "components": [{"type": "Camera"}]},
+        {"name": "EatCamRest", "localPosition": [0.8, 1.1, 2.6]},
+        {"name": "AttackCam", "active": false, "localPosition": [2, 1, -2], "components": [{"type": "Camera"}],
          "children": [{"name": "Streaks"}]},
-        {"name": "AttackPoint", "position": [0, 0, 0.9]}]})");
+        {"name": "AttackPoint", "localPosition": [0, 0, 0.9]}]})");
 
     Json drop =
         node("Drop", Json::parse(R"([{"type": "Image"}, {"type": "Button"}, {"type": "KeyButton", "key": "f"},
@@ -210,7 +211,7 @@ inline Json worldScene(std::vector<Json> questChildren, int quests = 30) {
                                             {"type": "Rigidbody", "isKinematic": true, "useGravity": false},
                                             {"type": "ApplyDamage"}, {"type": "DestroyObjectC", "duration": 0.2}])"))}),
                            false);
-    Json ground = tagged(Json::parse(R"({"name": "Ground", "position": [0, -0.5, 0],
+    Json ground = tagged(Json::parse(R"({"name": "Ground", "localPosition": [0, -0.5, 0],
                                          "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})"),
                          "Terrain");
     return {{"name", "World"},

@@ -13,15 +13,15 @@ struct SceneFileTest : PhysicsTest {};
 // Scene files author every physics component by its field names.
 TEST_F(SceneFileTest, PhysicsComponentsLoadFromASceneFile) {
     Json doc = Json::parse(R"({"name": "Field", "objects": [
-        {"name": "ground", "position": [-8, 0, -8], "components": [
+        {"name": "ground", "localPosition": [-8, 0, -8], "components": [
             {"type": "TerrainCollider", "resolution": 17, "size": [16, 16], "amplitude": 2, "featureSize": 4, "seed": 5}]},
-        {"name": "crate", "position": [0, 10, 0], "components": [
+        {"name": "crate", "localPosition": [0, 10, 0], "components": [
             {"type": "BoxCollider", "size": [1, 2, 1], "center": [0, 0.5, 0]},
             {"type": "Rigidbody", "mass": 2, "drag": 0, "useGravity": false, "isKinematic": false,
              "constraints": 112, "velocity": [1, 0, 0]}]},
-        {"name": "zone", "position": [0, 10, 0], "components": [
+        {"name": "zone", "localPosition": [0, 10, 0], "components": [
             {"type": "SphereCollider", "isTrigger": true, "radius": 3}]},
-        {"name": "pole", "position": [5, 10, 0], "components": [
+        {"name": "pole", "localPosition": [5, 10, 0], "components": [
             {"type": "CapsuleCollider", "radius": 0.2, "height": 3, "direction": 2, "enabled": false}]}
     ]})");
     ASSERT_TRUE(engine.scenes().loadSceneFromJson(doc, "Field"));
