@@ -2,8 +2,8 @@
 the scene file's shape, and small PNG sprites drawn from signed distance fields.
 Used by gen-frontend.py and gameplay_tutorial.py."""
 import math
-import struct
-import zlib
+
+import png_file
 
 from scene_objects import mesh, obj  # noqa: F401  (re-exported for the front end's generators)
 
@@ -86,19 +86,8 @@ def switch(path, method):
 
 def png(width, height, pixels):
     """pixels: rows of (r, g, b, a) floats 0..1, top row first."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes(max(0, min(255, int(round(c * 255)))) for c in (r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-            + chunk(b"IEND", b""))
+    return png_file.png(width, height, (bytes(max(0, min(255, int(round(c * 255)))) for px in row for c in px)
+                                        for row in pixels))
 
 
 def sd_circle(cx, cy, r):

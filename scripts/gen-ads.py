@@ -7,11 +7,10 @@ the window draws under its own headline) and three promotion pictures.
     scripts/gen-ads.py --check    # fails if the committed files differ
 """
 import math
-import struct
 import sys
-import zlib
 
 import generated
+import png_file
 
 ROOT = generated.ROOT
 OUT = ROOT / "content/ads"
@@ -32,17 +31,9 @@ PROMOS = {
 
 
 def png(width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
-            chunk(b"IEND", b""))
+    """pixel(x, y): the (r, g, b) bytes of a pixel."""
+    return png_file.png(width, height, (bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height)),
+                        alpha=False)
 
 
 def mix(a, b, t):
