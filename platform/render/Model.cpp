@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
@@ -276,6 +277,7 @@ class Builder {
                 if (!primitive(node, n, p)) return false;
         }
         if (m_.indices.empty()) return fail("the file has no triangles");
+        m_.weldVertices();
         m_.boundsMin = m_.boundsMax = m_.vertices.front().position;
         for (const ModelVertex& v : m_.vertices) {
             m_.boundsMin = glm::min(m_.boundsMin, v.position);
@@ -541,6 +543,35 @@ Pose Model::restPose() const {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         p[i] = nodes[i].rest;
     return p;
+}
+
+void Model::weldVertices() {
+    // Vertices compare by their bytes: only exact copies merge.
+    static_assert(sizeof(ModelVertex) == 17 * sizeof(float), "ModelVertex has no padding");
+    struct Bytes {
+        std::size_t operator()(const ModelVertex& v) const {
+            std::size_t h = 1469598103934665603ull;
+            const auto* p = reinterpret_cast<const unsigned char*>(&v);
+            for (std::size_t i = 0; i < sizeof v; ++i)
+                h = (h ^ p[i]) * 1099511628211ull;
+            return h;
+        }
+        bool operator()(const ModelVertex& a, const ModelVertex& b) const {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }
+    };
+    std::unordered_map<ModelVertex, std::uint32_t, Bytes, Bytes> seen;
+    seen.reserve(vertices.size());
+    std::vector<ModelVertex> kept;
+    std::vector<std::uint32_t> to(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        auto [it, added] = seen.emplace(vertices[i], static_cast<std::uint32_t>(kept.size()));
+        if (added) kept.push_back(vertices[i]);
+        to[i] = it->second;
+    }
+    for (std::uint32_t& i : indices)
+        i = to[i];
+    vertices = std::move(kept);
 }
 
 void Model::globalMatrices(const Pose& pose, std::vector<glm::mat4>& out) const {

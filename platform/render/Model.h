@@ -56,6 +56,10 @@ class Model {
     void skinMatrices(const Pose& pose, std::vector<glm::mat4>& out) const;
     // Every node's model-space matrix for a pose.
     void globalMatrices(const Pose& pose, std::vector<glm::mat4>& out) const;
+    // Makes vertices that are the same in every attribute one vertex that the triangles
+    // share (flat-shaded files repeat a corner for every triangle of a face), so that
+    // the renderer shades each corner once; the triangles stay as they are.
+    void weldVertices();
 
     // Parses a .glb in memory; nullptr and a reason when it is not a model we can draw.
     static std::shared_ptr<const Model> fromGlb(std::span<const std::uint8_t> bytes, std::string name,

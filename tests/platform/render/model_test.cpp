@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -233,4 +234,37 @@ TEST(ModelTest, ARendererOfABadFileDrawsThePlaceholderAndLogsOnce) {
         EXPECT_EQ(log.sink->count(std::string("model '") + name + "'"), 1u);
     }
     Model::clearCache();
+}
+
+TEST(ModelTest, WeldingSharesExactCopiesAndKeepsEveryTriangle) {
+    Model m;
+    ModelVertex a, b, c, d;
+    a.position = {0, 0, 0};
+    b.position = {1, 0, 0};
+    c.position = {0, 1, 0};
+    d.position = {1, 1, 0};
+    ModelVertex otherJoint = b; // same place and normal, another joint: kept apart
+    otherJoint.joints[0] = 3;
+    ModelVertex otherColour = c;
+    otherColour.color.g = 0.5f;
+    // A quad split in two whose shared corners repeat, and a third triangle that
+    // differs only in attributes.
+    m.vertices = {a, b, c, b, d, c, otherJoint, d, otherColour};
+    m.indices = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<ModelVertex> before = m.vertices;
+    const std::vector<std::uint32_t> beforeIndices = m.indices;
+    m.weldVertices();
+    EXPECT_EQ(m.vertices.size(), 6u); // a, b, c, d, otherJoint, otherColour
+    ASSERT_EQ(m.indices.size(), beforeIndices.size());
+    for (std::size_t i = 0; i < m.indices.size(); ++i) {
+        ASSERT_LT(m.indices[i], m.vertices.size());
+        EXPECT_EQ(std::memcmp(&m.vertices[m.indices[i]], &before[beforeIndices[i]], sizeof(ModelVertex)), 0)
+            << "corner " << i;
+    }
+
+    // The generated figures are flat-shaded: loading shares the corners of their faces.
+    std::string error;
+    auto wolf = Model::fromGlb(readBytes(content() + "/models/Wolf.glb"), "Wolf", error);
+    ASSERT_TRUE(wolf) << error;
+    EXPECT_LT(wolf->vertices.size(), wolf->indices.size() * 3 / 4);
 }
