@@ -1,4 +1,8 @@
 #include "platform/core/SceneManager.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include "platform/core/JsonText.h"
 
 #include <algorithm>
@@ -115,6 +119,16 @@ void SceneManager::setContentDir(std::string dir) {
     templates_.clear();
 }
 
+// The old scene went and the new one was built beside it: most of what the old one
+// held is free now, in the middle of the heap, where the allocator keeps it for the
+// process. Hand those pages back, or the high-water mark creeps up with every change
+// of scene over hours of play.
+void SceneManager::releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 std::shared_ptr<const Json> SceneManager::readJsonFile(const std::string& path, std::string& error) const {
     return Content::json(path, error);
 }
@@ -219,8 +233,8 @@ void SceneManager::applyPending() {
         auto doc = readJsonFile(scenePath(pendingName_), err);
         if (!doc)
             Log::error("Failed to load scene '" + pendingName_ + "': " + err);
-        else
-            replaceScene(*doc, pendingName_, pendingIndex_, pendingName_ + ".json");
+        else if (replaceScene(*doc, pendingName_, pendingIndex_, pendingName_ + ".json"))
+            releaseFreeMemory();
         return;
     }
     if (async_ && !async_->failed_ && async_->finished_ && async_->allowSceneActivation) {
@@ -232,10 +246,12 @@ void SceneManager::applyPending() {
             op->failed_ = true;
             return;
         }
-        if (replaceScene(*op->parsed_, op->name_, op->buildIndex_, op->name_ + ".json"))
+        if (replaceScene(*op->parsed_, op->name_, op->buildIndex_, op->name_ + ".json")) {
             op->activated_ = true;
-        else
+            releaseFreeMemory();
+        } else {
             op->failed_ = true;
+        }
     }
 }
 

@@ -140,6 +140,7 @@ class SceneManager {
     static void setFields(const Json& cj, Component& c, const TypeInfo& ti, ReadContext& ctx,
                           const std::string& prefix);
     bool replaceScene(const Json& doc, const std::string& name, int buildIndex, const std::string& file);
+    static void releaseFreeMemory();
     Json write(const GameObject& root, bool forClone) const;
     std::shared_ptr<const Json> readJsonFile(const std::string& path, std::string& error) const;
     std::string scenePath(const std::string& name) const;
