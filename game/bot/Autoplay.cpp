@@ -170,10 +170,35 @@ bool Autoplay::tapObject(GameObject& go) {
     return false;
 }
 
-bool Autoplay::tapButton(const std::vector<std::string>& names) {
+void Autoplay::refreshWidgets() const {
+    // A scan of every object's components is dear; the widgets change with the scene,
+    // and a new one is seen within half a second.
     Engine& engine = rt_.engine();
+    int scene = engine.activeScene().handle;
+    std::uint64_t frame = engine.time().frameCount;
+    if (scene == widgetsScene_ && frame < widgetsFrame_ + 30) return;
+    widgetsScene_ = scene;
+    widgetsFrame_ = frame;
+    buttons_.clear();
+    for (ui::Button* b : engine.findObjectsOfType<ui::Button>(true))
+        buttons_.emplace_back(b);
+    shop_ = Ref<inappurchase>(engine.findObjectOfType<inappurchase>(true));
+}
+
+std::vector<ui::Button*> Autoplay::buttons() const {
+    refreshWidgets();
+    std::vector<ui::Button*> out;
+    for (const Ref<ui::Button>& b : buttons_)
+        if (ui::Button* live = b.get(); live && live->gameObject().activeInHierarchy() &&
+                                        !live->gameObject().isRemoving())
+            out.push_back(live);
+    return out;
+}
+
+bool Autoplay::tapButton(const std::vector<std::string>& names) {
+    std::vector<ui::Button*> shown = buttons();
     for (const std::string& name : names) {
-        for (ui::Button* b : engine.findObjectsOfType<ui::Button>()) {
+        for (ui::Button* b : shown) {
             if (b->gameObject().name() != name || !b->isInteractable()) continue;
             if (tapObject(b->gameObject())) {
                 activity_ = "taps " + name;
@@ -185,9 +210,8 @@ bool Autoplay::tapButton(const std::vector<std::string>& names) {
 }
 
 bool Autoplay::shownButton(const char* name) const {
-    for (ui::Button* b : rt_.engine().findObjectsOfType<ui::Button>())
-        if (b->gameObject().name() == name && b->isInteractable() && b->gameObject().activeInHierarchy())
-            return true;
+    for (ui::Button* b : buttons())
+        if (b->gameObject().name() == name && b->isInteractable()) return true;
     return false;
 }
 
@@ -200,7 +224,8 @@ int Autoplay::birdToBuy(int reserve) const {
 }
 
 bool Autoplay::shopping() {
-    inappurchase* shop = rt_.engine().findObjectOfType<inappurchase>();
+    refreshWidgets();
+    inappurchase* shop = shop_.get();
     if (!shop || !shop->gameObject().activeInHierarchy() || shop->playerData.empty()) return false;
     // What the shop shows: each bird's price, and a buy button on those not owned.
     const playerSetting& birds = shop->playerData.front();
@@ -655,15 +680,24 @@ bool Autoplay::retreat() {
         away.y = 0.0f;
         away = glm::length(away) > 0.1f ? glm::normalize(away) : glm::vec3(0.0f, 0.0f, 1.0f);
         refuge_ = p + away * 20.0f;
-        refuge_.y = groundHeight(refuge_) + 15.0f;
+        refuge_.y = std::max(groundHeight(refuge_), groundHeight(p)) + 15.0f;
+        retreatSince_ = gameTime();
     }
-    if (health >= 0.95f) {
+    // Healed, or hungry or thirsty (which stops the healing), or long enough.
+    GamePlay* gp = b->getComponent<GamePlay>();
+    bool needs = gp && (fill(gp->EatStatusBar) < 0.25f || fill(gp->DrinkStatusBar) < 0.25f);
+    if (health >= 0.95f || needs || gameTime() - retreatSince_ > 60.0) {
         retreating_ = false;
         return false;
     }
-    // Above the reach of anything on the ground.
-    if (goTo(refuge_, 4.0f, false)) releaseControls();
-    activity_ += " to heal";
+    // Above the reach of anything on the ground; near the place, wait there.
+    if (fc->isFlying && glm::distance(p, refuge_) < 8.0f) {
+        releaseControls();
+        activity_ = "waits high up to heal";
+        return true;
+    }
+    goTo(refuge_, 4.0f, false);
+    activity_ = "gets away to heal";
     return true;
 }
 

@@ -12,11 +12,17 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/Object.h"
+
 namespace talon {
 
 class Runtime;
 class GameObject;
 class ScriptedInputSource;
+class inappurchase;
+namespace ui {
+class Button;
+}
 
 struct AutoplayOptions {
     // Game seconds after which the bot gives up.
@@ -89,6 +95,9 @@ class Autoplay {
     // The quarry a player would go for: near and weak, away from the strong.
     GameObject* easiest(const std::vector<GameObject*>& list) const;
     bool shownButton(const char* name) const;
+    // The buttons on the screen now (a cached scan), and the shop when there is one.
+    std::vector<ui::Button*> buttons() const;
+    void refreshWidgets() const;
     // In the shop: buys the dearest bird the coins allow. False when there is nothing to do.
     bool shopping();
     // The bird the coins buy now (keeping reserve), or -1.
@@ -141,8 +150,13 @@ class Autoplay {
     // Coins kept for revives when buying during the game.
     static constexpr int shopReserve = 1500;
     bool afterEnd_ = false;
+    mutable std::vector<Ref<ui::Button>> buttons_;
+    mutable Ref<inappurchase> shop_;
+    mutable int widgetsScene_ = -1;
+    mutable std::uint64_t widgetsFrame_ = 0;
     int birdsBought_ = 0;
     glm::vec3 refuge_{0.0f};
+    double retreatSince_ = 0.0;
 };
 
 } // namespace talon
