@@ -43,6 +43,15 @@ bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) {
     return w && w->isIgnoring(a, b);
 }
 
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (Engine* e = Engine::currentOrNull()) e->system<PhysicsWorld>().ignoreLayerCollision(a, b, ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    PhysicsWorld* w = worldOrNull();
+    return w && w->isIgnoringLayers(a, b);
+}
+
 glm::vec3 Physics::gravity() {
     PhysicsWorld* w = worldOrNull();
     return w ? w->gravity() : glm::vec3(0.0f, -9.81f, 0.0f);

@@ -55,6 +55,10 @@ class Physics {
     // A pair that is overlapping when it becomes ignored gets no leave call.
     static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
     static bool GetIgnoreCollision(const Collider& a, const Collider& b);
+    // Solid colliders on the two layers pass through each other; rays still hit both and
+    // triggers still report. The setting "ignoreLayerCollisions" lists such pairs.
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int a, int b);
 
     static glm::vec3 gravity();
     static void setGravity(const glm::vec3& g);

@@ -1,6 +1,7 @@
 // Bullet-side state of the physics world. Only the physics sources include this;
 // game code sees the component headers and Physics.h.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -165,6 +166,11 @@ struct Impl {
     std::unordered_map<std::uint32_t, ColliderSlot*> byReg;
     std::uint32_t nextReg = 1;
     std::set<std::pair<InstanceId, InstanceId>> ignored;
+    // Per layer, the layers whose solid colliders it passes through (bit per layer).
+    std::array<std::uint32_t, 32> layersIgnored{};
+    bool layersIgnore(int a, int b) const {
+        return a >= 0 && a < 32 && b >= 0 && b < 32 && (layersIgnored[static_cast<std::size_t>(a)] >> b & 1u);
+    }
 
     TriggerTracker tracker;
     std::vector<TriggerTracker::Pair> entered, stayed, exited;

@@ -8,6 +8,10 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/physics/PhysicsInternal.h"
@@ -90,6 +94,12 @@ bool childPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     return !sa->world->isIgnored(sa, sb);
 }
 
+int layerOf(const ObjectTag& t) {
+    if (t.collider && t.collider->collider) return t.collider->collider->gameObject().layer();
+    if (t.body && t.body->rb) return t.body->rb->gameObject().layer();
+    return Layers::Default;
+}
+
 // Contacts are made for solid pairs only; trigger pairs get their own pass after the step.
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* oa = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -98,6 +108,8 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
     ObjectTag* tb = tagOf(ob);
     if (!ta || !tb || ta->trigger || tb->trigger) return;
     if (ta->collider && tb->collider && ta->collider->world->isIgnored(ta->collider, tb->collider)) return;
+    Impl* w = ta->collider ? ta->collider->world : tb->collider ? tb->collider->world : nullptr;
+    if (w && w->layersIgnore(layerOf(*ta), layerOf(*tb))) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -131,6 +143,21 @@ Impl::Impl(PhysicsWorld& o) : owner(o) {
     if (Settings* s = Settings::current()) {
         if (s->has("physicsFloorY")) floorY = s->getFloat("physicsFloorY", floorY);
         if (s->has("rayHitsTriggers")) Physics::queriesHitTriggers = s->getBool("rayHitsTriggers", true);
+        // "ignoreLayerCollisions": [["Player", "Enemy"], ...]: pairs of layers that pass through.
+        const nlohmann::json& pairs = s->values().contains("ignoreLayerCollisions")
+                                          ? s->values()["ignoreLayerCollisions"]
+                                          : nlohmann::json();
+        if (pairs.is_array())
+            for (const nlohmann::json& p : pairs) {
+                int a = p.is_array() && p.size() == 2 ? Layers::fromJson(p[0]) : -1;
+                int b = a >= 0 ? Layers::fromJson(p[1]) : -1;
+                if (b < 0) {
+                    Log::warning("physics: ignoreLayerCollisions: not a pair of layers: " + p.dump());
+                    continue;
+                }
+                layersIgnored[static_cast<std::size_t>(a)] |= 1u << b;
+                layersIgnored[static_cast<std::size_t>(b)] |= 1u << a;
+            }
     }
 }
 
@@ -348,6 +375,23 @@ void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
     }
     if (oa) physics::wake(oa);
     if (ob) physics::wake(ob);
+}
+
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+    auto& m = impl_->layersIgnored;
+    auto set = [&](int x, int y) {
+        if (ignore)
+            m[static_cast<std::size_t>(x)] |= 1u << y;
+        else
+            m[static_cast<std::size_t>(x)] &= ~(1u << y);
+    };
+    set(a, b);
+    set(b, a);
+}
+
+bool PhysicsWorld::isIgnoringLayers(int a, int b) const {
+    return impl_->layersIgnore(a, b);
 }
 
 bool PhysicsWorld::isIgnoring(const Collider& a, const Collider& b) const {

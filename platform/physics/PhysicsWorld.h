@@ -61,6 +61,9 @@ class PhysicsWorld final : public EngineSystem {
                                        unsigned layerMask, TriggerQuery triggers);
     void ignoreCollision(Collider& a, Collider& b, bool ignore);
     bool isIgnoring(const Collider& a, const Collider& b) const;
+    // Solid colliders of the two layers pass through each other (triggers still report).
+    void ignoreLayerCollision(int a, int b, bool ignore);
+    bool isIgnoringLayers(int a, int b) const;
 
     // Applies transform moves and setting changes now instead of at the next step.
     void syncTransforms();

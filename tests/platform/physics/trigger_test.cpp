@@ -1,4 +1,5 @@
 #include "PhysicsFixture.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Reflection.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
@@ -276,6 +277,40 @@ TEST_F(TriggerTest, IgnoredPairsReportNothingAndMakeNoContact) {
     steps(60);
     EXPECT_LT(crate.transform().position().y, -3.0f);
     EXPECT_NEAR(crate2.transform().position().y, 1.0f, 0.05f) << "the other crate rests on the floor";
+}
+
+// Layers that ignore each other: their solid colliders pass through, while rays still hit
+// them and their triggers still report.
+TEST_F(TriggerTest, IgnoredLayersPassThroughButRaysAndTriggersStillSeeThem) {
+    const int player = Layers::nameToLayer("Player"), enemy = Layers::nameToLayer("Enemy");
+    Physics::IgnoreLayerCollision(player, enemy);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(enemy, player));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(player, Layers::Default));
+
+    GameObject& floor = object("floor");
+    box(floor, glm::vec3(10, 1, 10));
+    floor.setLayer(enemy);
+    GameObject& zone = object("zone", glm::vec3(4, 1, 0));
+    box(zone, glm::vec3(2.0f), true);
+    zone.setLayer(enemy);
+    auto& zoneLog = logger(zone);
+    GameObject& bird = object("bird", glm::vec3(4, 2, 0));
+    box(bird);
+    body(bird);
+    bird.setLayer(player);
+    GameObject& crate = object("crate", glm::vec3(-4, 2, 0));
+    box(crate);
+    body(crate);
+    steps(60);
+    EXPECT_LT(bird.transform().position().y, -3.0f) << "fell through the floor of the other layer";
+    EXPECT_NEAR(crate.transform().position().y, 1.0f, 0.05f) << "a default-layer crate rests on it";
+    EXPECT_GE(zoneLog.enters, 1) << "the trigger of the other layer saw the bird go by";
+    std::optional<RaycastHit> hit = Physics::Raycast(glm::vec3(0, 5, 0), glm::vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->gameObject(), &floor);
+
+    Physics::IgnoreLayerCollision(player, enemy, false);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(player, enemy));
 }
 
 // A callback that removes or deactivates objects mid-delivery is safe: later calls that
