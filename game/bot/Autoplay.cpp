@@ -189,8 +189,8 @@ std::vector<ui::Button*> Autoplay::buttons() const {
     refreshWidgets();
     std::vector<ui::Button*> out;
     for (const Ref<ui::Button>& b : buttons_)
-        if (ui::Button* live = b.get(); live && live->gameObject().activeInHierarchy() &&
-                                        !live->gameObject().isRemoving())
+        if (ui::Button* live = b.get();
+            live && live->gameObject().activeInHierarchy() && !live->gameObject().isRemoving())
             out.push_back(live);
     return out;
 }
