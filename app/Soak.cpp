@@ -112,6 +112,11 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
         double hours, rss, peak, frameMs;
     };
     std::vector<Row> rows;
+    // When the first game ended and the peak then: by that time every quest's content
+    // has been played once, so growth after it is the process's, not the content's.
+    struct {
+        double hours = 0.0, peak = 0.0;
+    } firstGame;
     while (played() < limit && !rt.quitRequested()) {
         AutoplayOptions o;
         o.maxGameSeconds = 1e12; // this loop keeps the time
@@ -179,7 +184,9 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
         // The end panel: the next game starts from the main menu, as a player's would.
         // The change applies at the start of the next frame; until then the end panel
         // is up, and a new bot would see it and finish without a frame run.
-        if (!stuck) ++games;
+        if (!stuck && ++games == 1) {
+            firstGame = {played() / 3600.0, memory().peak};
+        }
         if (!rt.engine().scenes().loadScene("MainMenu")) break;
         rt.runFrame();
         if (rt.engine().scenes().activeSceneName() != "MainMenu") {
@@ -206,6 +213,10 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
             "to 1 h, %.3f ms in the last\n",
             first->peak, end.peak, growth, first->frameMs, rows.back().frameMs);
     }
+    if (firstGame.peak > 0.0)
+        std::printf(
+            "soak: peak RSS %.1f MiB at the end of the first game (%.2f h), %.1f MiB at the end (%+.1f %%)\n",
+            firstGame.peak, firstGame.hours, end.peak, (end.peak - firstGame.peak) / firstGame.peak * 100.0);
     std::printf("soak: %ld errors, %ld warnings in the log; most frequent:\n", problems->errors(),
                 problems->warnings());
     for (const auto& [count, line] : problems->top(8))
