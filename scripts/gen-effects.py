@@ -40,7 +40,10 @@ def scene():
     effects = [looping(n, e) for n, e in gameplay_models.EFFECTS.items()]
     stage = obj("Stage", [{"type": "GroundRotate"}], [
         obj("Floor", [mesh("Cylinder", (0.45, 0.42, 0.38, 1))], localPosition=[0, -0.05, 0], localScale=[6, 0.1, 6]),
-        obj("Effects", children=effects),
+        # The stage's effects kept as one list of templates for whoever builds with them.
+        obj("Effects", [{"type": "FXBlock", "particlePrefabs": [{"object": "Stage/Effects/" + n}
+                                                                 for n in gameplay_models.EFFECTS]}],
+            children=effects),
         # Spinning and drifting props around the effects.
         obj("Spinner", [mesh("Box", (0.3, 0.55, 0.8, 1)), {"type": "SOmobileFX_Rotate", "rotation": [0, 90, 45]}],
             localPosition=[-2.2, 1.2, 1.2], localScale=[0.5, 0.5, 0.5]),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/effects/SceneEffects.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
@@ -45,11 +47,13 @@ void CameraScopeController::fixedUpdate() {
 }
 
 TALON_REGISTER(CameraScopeController) {
+    r << SeparatorAttribute("Zoom");
     TALON_FIELD(cam);
     TALON_FIELD(MaxScope);
     TALON_FIELD(MinScope);
     TALON_FIELD(sensitivity);
     TALON_FIELD(slider);
+    r << SeparatorAttribute("Look");
     TALON_FIELD(speedH);
     TALON_FIELD(speedV);
     TALON_FIELD(yMinLimit);

@@ -10,6 +10,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/Reflection.h"
 #include "platform/core/SceneManager.h"
 #include "platform/packages/MeshEffect.h" // ME_MeshMaterialEffect, the effects package's record
 #include "platform/render/Material.h"
@@ -116,5 +117,11 @@ struct SeparatorAttribute {
     SeparatorAttribute() = default;
     explicit SeparatorAttribute(std::string t) : title(std::move(t)) {}
 };
+
+// In a component's registration: the field listed next opens a group in the F1
+// inspector, under the separator's title.
+template <typename T> TypeBuilder<T>& operator<<(TypeBuilder<T>& r, const SeparatorAttribute& s) {
+    return r.separator(s.title);
+}
 
 } // namespace talon

@@ -3,6 +3,7 @@
 #include "game/ads/FbAnalytics.h"
 #include "game/combat/PlayerHealth.h"
 #include "game/combat/PlayerSpecialAttack.h"
+#include "game/effects/SceneEffects.h"
 #include "game/quests/SavedState.h"
 #include "game/world/GamePlay.h"
 #include "platform/anim/Animator.h"
@@ -425,6 +426,7 @@ Routine QuestManager::pauseToResume() {
 
 // Private members are registered too, so the driver and the inspector see them all.
 TALON_REGISTER(QuestManager) {
+    r << SeparatorAttribute("Quests");
     TALON_FIELD(Player);
     TALON_FIELD(Quest);
     TALON_FIELD(QuestObjective);
@@ -433,11 +435,13 @@ TALON_REGISTER(QuestManager) {
     TALON_FIELD(KillsInLevel);
     TALON_FIELD(EatsInLevel);
     TALON_FIELD(DropsInLevel);
+    r << SeparatorAttribute("Family and home");
     TALON_FIELD(Home);
     TALON_FIELD(Nests);
     TALON_FIELD(ActivePlayer);
     TALON_FIELD(Mate);
     TALON_FIELD(Pack);
+    r << SeparatorAttribute("Panels");
     TALON_FIELD(SuccessPanel);
     TALON_FIELD(QuestEndPanel);
     TALON_FIELD(RevivePnl);
@@ -449,10 +453,12 @@ TALON_REGISTER(QuestManager) {
     TALON_FIELD(GameBtns);
     TALON_FIELD(WinParticles);
     TALON_FIELD(mapPnl);
+    r << SeparatorAttribute("Bird and map");
     TALON_FIELD(game);
     TALON_FIELD(MiniMap);
     TALON_FIELD(questAnim);
     TALON_FIELD(panelAnim);
+    r << SeparatorAttribute("Texts and buttons");
     TALON_FIELD(InstructionalDiscription);
     TALON_FIELD(score);
     TALON_FIELD(scoreOnSuccess);
@@ -461,6 +467,7 @@ TALON_REGISTER(QuestManager) {
     TALON_FIELD(pauseBtn);
     TALON_FIELD(resumeBtn);
     TALON_FIELD(nextLevelBtn);
+    r << SeparatorAttribute("State");
     TALON_FIELD(sound);
     TALON_FIELD(currentQuest);
     TALON_FIELD(enemyDead);

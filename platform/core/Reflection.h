@@ -349,6 +349,10 @@ struct FieldInfo {
     // Reads the value into a scratch copy: validates a write without changing anything.
     std::function<bool(const Json&, ReadContext&)> check;
     FieldFlag flags = FieldFlag::None;
+    // A titled separator the inspector draws before the field (empty title: a plain
+    // line); set by TypeBuilder::separator on the field listed next.
+    bool separated = false;
+    std::string separator;
 };
 
 struct MethodInfo {
@@ -436,7 +440,9 @@ template <typename T> class TypeBuilder {
                         return Codec<M>::read(j, static_cast<T&>(c).*member, r);
                     },
                     &detail::checkValue<M>,
-                    flags};
+                    flags,
+                    false,
+                    {}};
         if (hasFlag(flags, FieldFlag::ReadOnly)) {
             f.set = [](Component&, const Json&, ReadContext& r) {
                 r.error("the field is read-only");
@@ -447,7 +453,13 @@ template <typename T> class TypeBuilder {
                 return false;
             };
         }
-        info_.fields.push_back(std::move(f));
+        push(std::move(f));
+        return *this;
+    }
+
+    // The next field listed opens a group under this title in the inspector.
+    TypeBuilder& separator(std::string title) {
+        pendingSeparator_ = std::move(title);
         return *this;
     }
 
@@ -455,20 +467,23 @@ template <typename T> class TypeBuilder {
     template <typename V>
     TypeBuilder& property(std::string name, std::function<V(const T&)> get,
                           std::function<void(T&, const V&)> set) {
-        info_.fields.push_back({name, Codec<V>::typeName(),
-                                [get](const Component& c, const WriteContext& w) {
-                                    return Codec<V>::write(get(static_cast<const T&>(c)), w);
-                                },
-                                [set](Component& c, const Json& j, ReadContext& r) {
-                                    if (!set) return false;
-                                    V v{};
-                                    if (!Codec<V>::read(j, v, r)) return false;
-                                    set(static_cast<T&>(c), v);
-                                    return true;
-                                },
-                                set ? std::function<bool(const Json&, ReadContext&)>(&detail::checkValue<V>)
-                                    : std::function<bool(const Json&, ReadContext&)>(),
-                                set ? FieldFlag::None : FieldFlag::ReadOnly});
+        push({name,
+              Codec<V>::typeName(),
+              [get](const Component& c, const WriteContext& w) {
+                  return Codec<V>::write(get(static_cast<const T&>(c)), w);
+              },
+              [set](Component& c, const Json& j, ReadContext& r) {
+                  if (!set) return false;
+                  V v{};
+                  if (!Codec<V>::read(j, v, r)) return false;
+                  set(static_cast<T&>(c), v);
+                  return true;
+              },
+              set ? std::function<bool(const Json&, ReadContext&)>(&detail::checkValue<V>)
+                  : std::function<bool(const Json&, ReadContext&)>(),
+              set ? FieldFlag::None : FieldFlag::ReadOnly,
+              false,
+              {}});
         return *this;
     }
 
@@ -528,7 +543,16 @@ template <typename T> class TypeBuilder {
     }
 
   private:
+    void push(FieldInfo f) {
+        if (pendingSeparator_) {
+            f.separated = true;
+            f.separator = std::move(*pendingSeparator_);
+            pendingSeparator_.reset();
+        }
+        info_.fields.push_back(std::move(f));
+    }
     TypeInfo& info_;
+    std::optional<std::string> pendingSeparator_;
 };
 
 template <typename T> bool registerType(void (*reflect)(TypeBuilder<T>&)) {

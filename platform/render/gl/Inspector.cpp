@@ -194,6 +194,10 @@ void Inspector::component(Engine& engine, Component& c) {
     Ref<Component> alive(&c);
     for (const FieldInfo* f : Registry::instance().fields(*type)) {
         if (!alive) break;
+        if (f->separated) {
+            ImGui::Separator();
+            if (!f->separator.empty()) ImGui::TextDisabled("%s", f->separator.c_str());
+        }
         Json value = f->get(c, w);
         ImGui::PushID(f->name.c_str());
         bool changed = editJson(f->name, value);

@@ -16,6 +16,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputMap.h"
@@ -48,6 +49,19 @@ struct Scenes : ::testing::Test {
 };
 
 // ---------------------------------------------------------------- look-out camera
+
+// Separators open the groups of fields the inspector shows: each marks the field listed
+// after it and no other.
+TEST(CameraScope, SeparatorsMarkTheFirstFieldOfEachGroup) {
+    EXPECT_EQ(SeparatorAttribute().title, "");
+    EXPECT_EQ(SeparatorAttribute("Zoom").title, "Zoom");
+    const TypeInfo* type = Registry::instance().find("CameraScopeController");
+    ASSERT_TRUE(type);
+    std::vector<std::string> groups;
+    for (const FieldInfo* f : Registry::instance().fields(*type))
+        if (f->separated) groups.push_back(f->separator + ":" + f->name);
+    EXPECT_EQ(groups, (std::vector<std::string>{"Zoom:cam", "Look:speedH"}));
+}
 
 TEST(CameraScope, ClampAngleWrapsOnceThenClamps) {
     struct Case {

@@ -260,6 +260,12 @@ TEST(EffectsScene, TheKeysStepThroughTheEffectsAndTheLabelNamesTheOneShown) {
     auto* demo = rt.engine().findObjectOfType<ParticleDemoController>();
     ASSERT_TRUE(demo);
     ASSERT_GE(demo->ParticleEffects().size(), 3u);
+    // The stage keeps its effects as a list of templates too.
+    auto* block = rt.engine().findObjectOfType<FXBlock>();
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->particlePrefabs.size(), demo->ParticleEffects().size());
+    for (std::size_t i = 0; i < block->particlePrefabs.size(); ++i)
+        EXPECT_EQ(block->particlePrefabs[i].source.get(), demo->ParticleEffects()[i].get());
     auto shown = [&] {
         std::vector<int> on;
         for (std::size_t i = 0; i < demo->ParticleEffects().size(); ++i)
