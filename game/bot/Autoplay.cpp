@@ -472,15 +472,16 @@ void Autoplay::play() {
                 cooldown_ = 10;
                 return;
             }
-        // A meal fills only while the bird touches its body: step closer when it
-        // stands still.
+        // A meal fills only while the bird touches its body, a drink only while it
+        // stands in the water: when the bar stands still, step back to where it began.
         float f = fill(gp->ActionBar);
         if (f > actionFill_ + 1e-4f) actionStill_ = 0;
         actionFill_ = f;
         if (++actionStill_ > 30) {
-            if (GameObject* body = nearest(tagged("Dead"))) {
-                steer(body->transform().position(), false);
-                activity_ = "steps closer to eat";
+            GameObject* body = drinking_ ? nullptr : nearest(tagged("Dead"));
+            if (body || drinking_) {
+                steer(body ? body->transform().position() : actionAt_, false);
+                activity_ = drinking_ ? "steps back into the water" : "steps closer to eat";
                 return;
             }
         }
@@ -548,7 +549,11 @@ void Autoplay::chooseGoal() {
         }
         return tapKey(KeyCode::F, "drops");
     }
-    if (gp && shown(gp->drinkBtn) && thirst < 0.95f) return tapKey(KeyCode::D, "drinks");
+    if (gp && shown(gp->drinkBtn) && thirst < 0.95f) {
+        drinking_ = true;
+        actionAt_ = b->transform().position();
+        return tapKey(KeyCode::D, "drinks");
+    }
     // A body that something strong stands over is no meal yet.
     std::vector<GameObject*> bodies = tagged("Dead");
     std::vector<GameObject*> meals = bodies;
@@ -557,7 +562,11 @@ void Autoplay::chooseGoal() {
     GameObject* meal = nearest(meals);
     // The button shows inside a body's reach; a body much further off is another one's.
     bool atMeal = meal && flatDistance(b->transform().position(), meal->transform().position()) < 3.0f;
-    if (gp && shown(gp->eat) && atMeal && (eats > 0 || hunger < 0.75f)) return tapKey(KeyCode::E, "eats");
+    if (gp && shown(gp->eat) && atMeal && (eats > 0 || hunger < 0.75f)) {
+        drinking_ = false;
+        actionAt_ = meal->transform().position();
+        return tapKey(KeyCode::E, "eats");
+    }
     if (gp && shown(gp->pickBtn) && drops > 0) return tapKey(KeyCode::P, "picks up");
 
     // Badly hurt among strong creatures: away until the wounds heal.

@@ -137,6 +137,9 @@ class Autoplay {
     glm::vec3 goal_{0.0f};
     float actionFill_ = 0.0f;
     int actionStill_ = 0;
+    // Where the meal or drink under way began, and which it is.
+    glm::vec3 actionAt_{0.0f};
+    bool drinking_ = false;
     // The side the bot looks at its prey from; turns while the prey is hidden.
     float vantage_ = 0.0f;
     double vantageSince_ = 0.0;
