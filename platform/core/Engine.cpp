@@ -110,6 +110,7 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
 void Engine::registerLive(GameObject& go, int sceneHandle) {
     go.live_ = true;
     go.scene_ = sceneHandle;
+    structureChanged();
     for (auto& c : go.components_)
         if (auto* b = dynamic_cast<Behaviour*>(c.get())) registerBehaviour(*b);
 }
@@ -183,6 +184,7 @@ void Engine::activateSubtree(GameObject& root) {
             // already active: only descend
         } else {
             go->activeInHierarchy_ = true;
+            structureChanged();
             for (auto& c : go->components_)
                 c->refreshState();
             for (std::size_t i = 0; i < go->components_.size(); ++i) {
@@ -222,6 +224,7 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
     }
     for (GameObject* go : order) {
         go->activeInHierarchy_ = false;
+        structureChanged();
         for (auto& c : go->components_)
             c->refreshState();
         for (auto& c : go->components_) {
@@ -236,6 +239,7 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
 }
 
 void Engine::componentAttached(GameObject& go, Component& c) {
+    structureChanged();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) registerBehaviour(*b);
     if (go.activeInHierarchy_) {
         c.awoken_ = true;
@@ -329,6 +333,7 @@ void Engine::removeComponentNow(Component& c) {
     if (c.removing_) return;
     GameObject& go = c.gameObject();
     c.removing_ = true;
+    structureChanged();
     c.refreshState();
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
@@ -343,6 +348,7 @@ void Engine::removeComponentNow(Component& c) {
     for (EngineSystem* s : systemOrder_)
         s->componentRemoved(c);
     std::erase_if(go.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    structureChanged();
 }
 
 void Engine::removeObjectNow(GameObject& root) {
@@ -359,6 +365,7 @@ void Engine::removeObjectNow(GameObject& root) {
     }
     for (GameObject* g : order)
         g->removing_ = true;
+    structureChanged();
     if (root.activeInHierarchy_ && !destroying_) {
         for (GameObject* g : order) {
             if (!g->activeInHierarchy_) continue;
@@ -404,6 +411,7 @@ void Engine::removeObjectNow(GameObject& root) {
         g->live_ = false;
     }
     objectsDirty_ = true;
+    structureChanged();
 }
 
 void Engine::purgeObjects() {
@@ -415,6 +423,7 @@ void Engine::purgeObjects() {
     for (auto it = keep; it != objects_.end(); ++it)
         dead.push_back(std::move(*it));
     objects_.erase(keep, objects_.end());
+    structureChanged();
     dead.clear();
 }
 

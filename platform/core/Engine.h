@@ -14,6 +14,7 @@
 //  6. after-update callbacks
 //  7. due removals, then the systems' end of frame (render, store commit)
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,20 +84,24 @@ class Engine {
     GameObject* findByName(std::string_view name, bool includeInactive = false) const;
     // "A/B/C" from a root of any loaded scene; first match in child order; inactive too.
     GameObject* findByPath(std::string_view path) const;
+    // Both finds answer from a list per type that is made again only after the objects,
+    // their activity or their components changed (see structureVersion), so a caller
+    // may ask every frame.
     template <typename T> T* findObjectOfType(bool includeInactive = false) const {
-        for (auto& go : objects_)
-            if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
-                if (T* t = go->getComponent<T>()) return t;
-        return nullptr;
+        const std::vector<void*>& found = foundOfType<T>(includeInactive);
+        return found.empty() ? nullptr : static_cast<T*>(found.front());
     }
     template <typename T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        const std::vector<void*>& found = foundOfType<T>(includeInactive);
         std::vector<T*> out;
-        for (auto& go : objects_)
-            if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
-                for (T* t : go->getComponents<T>())
-                    out.push_back(t);
+        out.reserve(found.size());
+        for (void* p : found)
+            out.push_back(static_cast<T*>(p));
         return out;
     }
+    // Changes whenever an object is made live or removed, becomes active or inactive in
+    // the hierarchy, or gains or loses a component.
+    std::uint64_t structureVersion() const { return structureVersion_; }
     Component* findComponentByTypeName(std::string_view typeName, bool includeInactive = false) const;
     GameObject* findById(InstanceId id) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
@@ -166,6 +171,24 @@ class Engine {
     };
 
     void addSystem(std::type_index t, std::unique_ptr<EngineSystem> s);
+    void structureChanged() { ++structureVersion_; }
+    // The components of type T in object order, then component order, as T* held as void*.
+    struct FoundOfType {
+        std::uint64_t version = 0;
+        std::vector<void*> items;
+    };
+    template <typename T> const std::vector<void*>& foundOfType(bool includeInactive) const {
+        FoundOfType& f = found_[includeInactive ? 1 : 0][std::type_index(typeid(T))];
+        if (f.version == structureVersion_) return f.items;
+        f.version = structureVersion_;
+        f.items.clear();
+        for (auto& go : objects_)
+            if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
+                for (auto& c : go->components_)
+                    if (!c->isRemoving())
+                        if (T* t = dynamic_cast<T*>(c.get())) f.items.push_back(t);
+        return f.items;
+    }
     // Runs a hook on every system in phase order. A hook may create a system (a
     // component enabled by a click makes its world); the walk goes over the systems
     // there were when it began.
@@ -218,6 +241,8 @@ class Engine {
     int nextSceneHandle_ = 1;
     bool destroying_ = false;
     bool objectsDirty_ = false;
+    std::uint64_t structureVersion_ = 1; // the finds' lists start at 0: out of date
+    mutable std::unordered_map<std::type_index, FoundOfType> found_[2];
     int iterating_ = 0; // callback loops running over the behaviour lists
     Engine* previous_ = nullptr;
 };
