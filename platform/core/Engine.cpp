@@ -446,16 +446,23 @@ void Engine::compactBehaviours() {
 
 // ---------------------------------------------------------------- finding
 
-GameObject* Engine::findWithTag(std::string_view tag) const {
+const std::vector<GameObject*>& Engine::foundWithTag(std::string_view tag) const {
+    auto it = foundTags_.find(std::string(tag));
+    if (it == foundTags_.end()) it = foundTags_.emplace(std::string(tag), FoundWithTag{}).first;
+    FoundWithTag& f = it->second;
+    if (f.version == structureVersion_) return f.items;
+    f.version = structureVersion_;
+    f.items.clear();
     for (auto& go : objects_)
-        if (go->live_ && !go->removing_ && go->activeInHierarchy_ && go->tag_ == tag) return go.get();
-    return nullptr;
+        if (go->live_ && !go->removing_ && go->activeInHierarchy_ && go->tag_ == tag) f.items.push_back(go.get());
+    return f.items;
+}
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    const std::vector<GameObject*>& found = foundWithTag(tag);
+    return found.empty() ? nullptr : found.front();
 }
 std::vector<GameObject*> Engine::findAllWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    for (auto& go : objects_)
-        if (go->live_ && !go->removing_ && go->activeInHierarchy_ && go->tag_ == tag) out.push_back(go.get());
-    return out;
+    return foundWithTag(tag);
 }
 GameObject* Engine::findByName(std::string_view name, bool includeInactive) const {
     for (auto& go : objects_)

@@ -79,6 +79,7 @@ class Engine {
     void destroyImmediate(GameObject& go);
     void dontDestroyOnLoad(GameObject& go);
 
+    // Active objects with the tag, in object order; kept like the type finds.
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     GameObject* findByName(std::string_view name, bool includeInactive = false) const;
@@ -100,7 +101,7 @@ class Engine {
         return out;
     }
     // Changes whenever an object is made live or removed, becomes active or inactive in
-    // the hierarchy, or gains or loses a component.
+    // the hierarchy, gains or loses a component, or gets another tag.
     std::uint64_t structureVersion() const { return structureVersion_; }
     Component* findComponentByTypeName(std::string_view typeName, bool includeInactive = false) const;
     GameObject* findById(InstanceId id) const;
@@ -145,6 +146,7 @@ class Engine {
     void activateSubtree(GameObject& root);
     void deactivateSubtree(GameObject& root, bool wasActive);
     void componentAttached(GameObject& go, Component& c);
+    void tagChanged() { structureChanged(); }
     void rootChanged(GameObject& go);
     // Stages objects built outside the engine (scene loads, templates) and makes them
     // live: creation and enable callbacks after all are registered.
@@ -243,6 +245,12 @@ class Engine {
     bool objectsDirty_ = false;
     std::uint64_t structureVersion_ = 1; // the finds' lists start at 0: out of date
     mutable std::unordered_map<std::type_index, FoundOfType> found_[2];
+    struct FoundWithTag {
+        std::uint64_t version = 0;
+        std::vector<GameObject*> items;
+    };
+    mutable std::unordered_map<std::string, FoundWithTag> foundTags_;
+    const std::vector<GameObject*>& foundWithTag(std::string_view tag) const;
     int iterating_ = 0; // callback loops running over the behaviour lists
     Engine* previous_ = nullptr;
 };

@@ -18,6 +18,12 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
+void GameObject::setTag(std::string t) {
+    if (tag_ == t) return;
+    tag_ = std::move(t);
+    if (live_) Engine::current().tagChanged();
+}
+
 void GameObject::setActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;

@@ -399,6 +399,76 @@ TEST_F(EngineTest, FindByTagNamePathTypeAndInactive) {
     EXPECT_EQ(engine.findComponentByTypeName("Recorder"), next.getComponent<Recorder>());
 }
 
+// The type finds keep a list per type between changes; after every kind of change they
+// must answer as a walk over all objects would, in the same order.
+TEST_F(EngineTest, TypeFindsFollowEveryChangeOfObjectsComponentsAndActivity) {
+    auto tagged = [&](const std::string& tag) {
+        std::vector<GameObject*> out;
+        for (auto& go : engine.objects())
+            if (go->isLive() && !go->isRemoving() && go->activeInHierarchy() && go->tag() == tag)
+                out.push_back(go.get());
+        return out;
+    };
+    auto walk = [&](bool includeInactive) {
+        std::vector<Recorder*> out;
+        for (auto& go : engine.objects())
+            if (go->isLive() && !go->isRemoving() && (includeInactive || go->activeInHierarchy()))
+                for (Recorder* r : go->getComponents<Recorder>())
+                    out.push_back(r);
+        return out;
+    };
+    GameObject& a = engine.createObject("a");
+    GameObject& b = engine.createObject("b");
+    GameObject& c = engine.createObject("c", &b.transform());
+    Recorder& ra = a.addComponent<Recorder>("a");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    Recorder* rc2 = nullptr;
+    const Step steps[] = {
+        {"a component on a live object", [&] { c.addComponent<Recorder>("c1"); }},
+        {"a second one on the same object", [&] { rc2 = &c.addComponent<Recorder>("c2"); }},
+        {"an object made in a frame", [&] { engine.createObject("d").addComponent<Recorder>("d"); }},
+        {"a tag given", [&] { c.setTag("Dead"); }},
+        {"a tag given to another", [&] { a.setTag("Dead"); }},
+        {"a parent switched off", [&] { b.setActive(false); }},
+        {"moved under an active parent", [&] { c.transform().setParent(&a.transform()); }},
+        {"moved back under the inactive one", [&] { c.transform().setParent(&b.transform()); }},
+        {"the parent switched on", [&] { b.setActive(true); }},
+        {"a tag taken back", [&] { a.setTag("Untagged"); }},
+        {"a component removed at the frame's end",
+         [&] {
+             engine.destroy(*rc2);
+             frames(1);
+         }},
+        {"an object removed at the frame's end",
+         [&] {
+             engine.destroy(a);
+             frames(1);
+         }},
+        {"an object removed at once", [&] { engine.destroyImmediate(b); }},
+    };
+    EXPECT_EQ(engine.findObjectOfType<Recorder>(), &ra);
+    for (const Step& s : steps) {
+        // Ask before the change, so that a kept list is there to go stale.
+        (void)engine.findObjectsOfType<Recorder>();
+        (void)engine.findObjectsOfType<Recorder>(true);
+        (void)engine.findAllWithTag("Dead");
+        s.change();
+        EXPECT_EQ(engine.findAllWithTag("Dead"), tagged("Dead")) << s.what;
+        EXPECT_EQ(engine.findWithTag("Untagged"), tagged("Untagged").front()) << s.what;
+        for (bool inactive : {false, true}) {
+            std::vector<Recorder*> want = walk(inactive);
+            EXPECT_EQ(engine.findObjectsOfType<Recorder>(inactive), want) << s.what << ", inactive " << inactive;
+            EXPECT_EQ(engine.findObjectOfType<Recorder>(inactive), want.empty() ? nullptr : want.front())
+                << s.what;
+        }
+    }
+    ASSERT_EQ(engine.findObjectsOfType<Recorder>().size(), 1u);
+    EXPECT_EQ(engine.findObjectsOfType<Recorder>().front()->label, "d");
+}
+
 TEST(TransformTest, HierarchyAndDirections) {
     Engine engine;
     GameObject& p = engine.createObject("p");
