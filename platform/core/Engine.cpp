@@ -454,7 +454,8 @@ const std::vector<GameObject*>& Engine::foundWithTag(std::string_view tag) const
     f.version = structureVersion_;
     f.items.clear();
     for (auto& go : objects_)
-        if (go->live_ && !go->removing_ && go->activeInHierarchy_ && go->tag_ == tag) f.items.push_back(go.get());
+        if (go->live_ && !go->removing_ && go->activeInHierarchy_ && go->tag_ == tag)
+            f.items.push_back(go.get());
     return f.items;
 }
 GameObject* Engine::findWithTag(std::string_view tag) const {

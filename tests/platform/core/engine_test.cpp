@@ -460,7 +460,8 @@ TEST_F(EngineTest, TypeFindsFollowEveryChangeOfObjectsComponentsAndActivity) {
         EXPECT_EQ(engine.findWithTag("Untagged"), tagged("Untagged").front()) << s.what;
         for (bool inactive : {false, true}) {
             std::vector<Recorder*> want = walk(inactive);
-            EXPECT_EQ(engine.findObjectsOfType<Recorder>(inactive), want) << s.what << ", inactive " << inactive;
+            EXPECT_EQ(engine.findObjectsOfType<Recorder>(inactive), want)
+                << s.what << ", inactive " << inactive;
             EXPECT_EQ(engine.findObjectOfType<Recorder>(inactive), want.empty() ? nullptr : want.front())
                 << s.what;
         }
