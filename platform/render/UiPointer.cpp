@@ -22,10 +22,18 @@ void UiPointer::sampleInput() {
     Engine* engine = Engine::currentOrNull();
     auto* input = engine ? engine->findSystem<InputSystem>() : nullptr;
     if (!input) return;
-    glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-    std::vector<UiItem> items = UiLayout::build(*engine, screen, Camera::main());
+    // The layout is wanted for the hover look and for touches that begin or end; a frame
+    // with neither (most frames headless) skips laying out every canvas.
+    bool needed = tracksHover_;
+    for (const Touch& t : input->touches())
+        needed = needed || t.phase == TouchPhase::Began || t.phase == TouchPhase::Ended;
+    std::vector<UiItem> items;
+    if (needed) {
+        glm::vec2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+        items = UiLayout::build(*engine, screen, Camera::main());
+    }
 
-    ui::Selectable* under = workable(items, input->pointer());
+    ui::Selectable* under = tracksHover_ ? workable(items, input->pointer()) : nullptr;
     hovered_ = under && under->isInteractable() ? Ref<ui::Selectable>(under) : Ref<ui::Selectable>();
 
     for (const Touch& t : input->touches()) {

@@ -23,12 +23,15 @@ class UiPointer : public EngineSystem {
 
     // The widget a finger holds down now (for the pressed look); nullptr when none.
     ui::Selectable* pressed() const;
-    // The widget under the pointer (the mouse) this frame, if it can be worked.
+    // The widget under the pointer (the mouse) this frame, if it can be worked; always
+    // null while hover is not tracked (a host that draws nothing has no use for it).
     ui::Selectable* hovered() const { return hovered_.get(); }
+    void setTracksHover(bool on) { tracksHover_ = on; }
 
   private:
     std::map<int, Ref<ui::Selectable>> held_;
     Ref<ui::Selectable> hovered_;
+    bool tracksHover_ = true;
 };
 
 } // namespace talon

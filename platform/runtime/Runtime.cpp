@@ -181,7 +181,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     input_ = &engine_->system<InputSystem>();
     input_->scripted();
     // Touches work the UI headless too, after the input system has seen them.
-    engine_->system<UiPointer>();
+    // Nothing is drawn headless, so the hover look is not worked out; the desktop turns it on.
+    engine_->system<UiPointer>().setTracksHover(false);
     engine_->scenes().loadBuildList();
     if (options_.clockStart) pinClock(*options_.clockStart, options_.utcOffset);
 }

@@ -207,7 +207,7 @@ bool DesktopApp::open() {
     input.setSource(std::make_unique<SdlInputSource>());
     input.setTouchControls(touchControls_);
     // After the input system, so that it sees this frame's touches.
-    engine.system<UiPointer>();
+    engine.system<UiPointer>().setTracksHover(true);
     auto system = std::make_unique<DesktopSystem>();
     system->app = this;
     system_ = system.get();
