@@ -19,7 +19,7 @@ class FlightController;
 class QuestManager;
 class Seller;
 
-class GamePlay : public Behaviour {
+class GamePlay final : public Behaviour {
     TALON_COMPONENT(GamePlay)
   private:
     Ref<QuestManager> questManager;

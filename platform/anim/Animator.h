@@ -30,7 +30,7 @@ template <> struct EnumNames<AnimatorCullingMode> {
     static constexpr std::array names{"AlwaysAnimate", "CullCompletely"};
 };
 
-class Animator : public Behaviour {
+class Animator final : public Behaviour {
     TALON_COMPONENT(Animator)
   public:
     std::string controller; // name of content/animators/<controller>.json

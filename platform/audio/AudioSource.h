@@ -17,7 +17,7 @@
 
 namespace talon {
 
-class AudioSource : public Behaviour {
+class AudioSource final : public Behaviour {
     TALON_COMPONENT(AudioSource)
   public:
     AudioClip clip;

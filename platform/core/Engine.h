@@ -188,7 +188,7 @@ class Engine {
             if (go->live_ && !go->removing_ && (includeInactive || go->activeInHierarchy_))
                 for (auto& c : go->components_)
                     if (!c->isRemoving())
-                        if (T* t = dynamic_cast<T*>(c.get())) f.items.push_back(t);
+                        if (T* t = GameObject::as<T>(c.get())) f.items.push_back(t);
         return f.items;
     }
     // Runs a hook on every system in phase order. A hook may create a system (a

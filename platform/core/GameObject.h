@@ -2,6 +2,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -42,17 +44,25 @@ class GameObject final : public Object {
     }
     Component& attach(std::unique_ptr<Component> c);
 
+    // The component as a T, or null. A final component class is known by its exact
+    // type, which is much cheaper than a cast that has to walk the class tree.
+    template <typename T> static T* as(Component* c) {
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+            return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
     template <typename T> T* getComponent() const {
         for (auto& c : components_)
             if (!c->isRemoving())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = as<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T> std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (!c->isRemoving())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = as<T>(c.get())) out.push_back(t);
         return out;
     }
     template <typename T> T* getComponentInChildren(bool includeInactive = false) const {
@@ -90,7 +100,7 @@ class GameObject final : public Object {
         if (includeInactive || activeInHierarchy_)
             for (auto& c : components_)
                 if (!c->isRemoving())
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                    if (auto* t = as<T>(c.get())) out.push_back(t);
         for (Transform* c : transform_->children())
             c->gameObject().collectInChildren<T>(out, includeInactive);
     }

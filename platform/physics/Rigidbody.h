@@ -38,7 +38,7 @@ constexpr int FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotatio
 constexpr int FreezeAll = FreezePosition | FreezeRotation;
 } // namespace RigidbodyConstraints
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
     TALON_COMPONENT(Rigidbody)
   public:
     // Settings; changes apply at the next physics step.

@@ -10,7 +10,7 @@ namespace talon::ui {
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
-class Canvas : public Behaviour {
+class Canvas final : public Behaviour {
     TALON_COMPONENT(Canvas)
   public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;

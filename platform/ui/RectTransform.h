@@ -19,7 +19,7 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
     TALON_COMPONENT(RectTransform)
   public:
     glm::vec2 anchorMin{0.5f, 0.5f};

@@ -37,7 +37,7 @@ template <> struct EnumNames<CreatureState> {
                                       "Chase", "Attack", "Hit",    "Death"};
 };
 
-class EnemyAI : public Behaviour {
+class EnemyAI final : public Behaviour {
     TALON_COMPONENT(EnemyAI)
   public:
     // --- the kind
