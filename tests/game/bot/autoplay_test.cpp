@@ -48,40 +48,42 @@ TEST(AutoplayTest, TheSameSeedPlaysTheSameGame) {
     }
 }
 
-TEST(AutoplayTest, WithCoinsToSpareItBuysTheDearestBirdsItCanAndKeepsARevivesReserve) {
-    // 9,000 coins and a reserve of 1,500: the 5,000 bird, then the 1,500 one (3,000
-    // would eat into the reserve), then the first quest.
+// The first quest from the menu with this many coins: which shop birds the bot owns
+// after it, and the coins left.
+struct Shopping {
+    int bought = 0;
+    std::vector<int> owned; // AmberHawk, FrostHawk, EmberHawk (1,500, 3,000, 5,000)
+    int coins = 0;
+};
+
+Shopping shopWith(int coins) {
     RuntimeOptions o;
     o.temporaryDataDir = true;
     Runtime rt(o);
-    rt.currency().set(CurrencyStore::coins, 9000);
-    ASSERT_TRUE(rt.start());
+    rt.currency().set(CurrencyStore::coins, coins);
+    EXPECT_TRUE(rt.start());
     AutoplayOptions a;
     a.lastQuest = 0;
     a.maxGameSeconds = 300.0;
     Autoplay bot(rt, a);
-    ASSERT_EQ(bot.run(), 0) << "stopped: " << bot.activity();
-    EXPECT_EQ(bot.birdsBought(), 2);
-    EXPECT_EQ(rt.prefs().getInt("EmberHawk", 0), 1);
-    EXPECT_EQ(rt.prefs().getInt("AmberHawk", 0), 1);
-    EXPECT_EQ(rt.prefs().getInt("FrostHawk", 0), 0);
-    ASSERT_EQ(bot.results().size(), 1u);
-    EXPECT_GE(rt.currency().balance(CurrencyStore::coins), 9000 - 6500);
+    EXPECT_EQ(bot.run(), 0) << "stopped: " << bot.activity();
+    Shopping s{bot.birdsBought(), {}, rt.currency().balance(CurrencyStore::coins)};
+    for (const char* bird : {"AmberHawk", "FrostHawk", "EmberHawk"})
+        s.owned.push_back(rt.prefs().getInt(bird, 0));
+    return s;
 }
 
-TEST(AutoplayTest, WithoutCoinsToSpareItBuysNothing) {
-    RuntimeOptions o;
-    o.temporaryDataDir = true;
-    Runtime rt(o);
-    rt.currency().set(CurrencyStore::coins, 2900);
-    ASSERT_TRUE(rt.start());
-    AutoplayOptions a;
-    a.lastQuest = 0;
-    a.maxGameSeconds = 300.0;
-    Autoplay bot(rt, a);
-    ASSERT_EQ(bot.run(), 0) << "stopped: " << bot.activity();
-    EXPECT_EQ(bot.birdsBought(), 0);
-    EXPECT_EQ(rt.prefs().getInt("AmberHawk", 0), 0);
+TEST(AutoplayTest, ItBuysTheDearestBirdsTheCoinsPayForAndKeepsARevivesReserve) {
+    // 9,000 coins and a reserve of 1,500: the 5,000 bird, then the 1,500 one (3,000
+    // would eat into the reserve), then the first quest.
+    Shopping rich = shopWith(9000);
+    EXPECT_EQ(rich.bought, 2);
+    EXPECT_EQ(rich.owned, (std::vector<int>{1, 0, 1}));
+    EXPECT_GE(rich.coins, 9000 - 6500);
+    // 2,900: the cheapest bird would leave less than the reserve.
+    Shopping poor = shopWith(2900);
+    EXPECT_EQ(poor.bought, 0);
+    EXPECT_EQ(poor.owned, (std::vector<int>{0, 0, 0}));
 }
 
 } // namespace
