@@ -161,13 +161,26 @@ TEST_F(PlayCamera, TheWideViewTrailsFartherAndTheNextSceneKeepsIt) {
     rt->step(150);
     ASSERT_TRUE(FlightController::ins && FlightController::ins->isFlying);
     script().setAxis("Vertical", 1.0f);
+    const WorldBounds& bounds = *obj("Bird").getComponent<WorldBounds>();
     auto flyAndTrail = [&] {
         float lag = 0.0f, centred = 1.0f;
         for (int i = 0; i < 60 * 4; ++i) {
+            // Straight, then a hard turn.
+            script().setAxis("Horizontal", i < 60 * 2 ? 0.0f : 1.0f);
             rt->step(1);
+            glm::vec3 e = eye().position();
+            EXPECT_GE(e.y, bounds.surfaceHeight(e.x, e.z) + 0.5f) << "under the ground at " << i;
             lag = std::max(lag, glm::distance(eye().position(), rig().position()));
             glm::vec3 toBird = glm::normalize(bird().transformPoint({0, 1, 0}) - eye().position());
             centred = std::min(centred, glm::dot(toBird, eye().forward()));
+            // The bird stays in the picture, clear of its edges.
+            Camera& cam = *obj("MainCamera").getComponent<Camera>();
+            glm::vec2 size(1280, 720);
+            glm::vec3 s = cam.WorldToScreenPoint(bird().position(), size);
+            EXPECT_GT(s.z, 0.0f);
+            EXPECT_TRUE(s.x > 0.1f * size.x && s.x < 0.9f * size.x && s.y > 0.1f * size.y &&
+                        s.y < 0.9f * size.y)
+                << s.x << ", " << s.y << " at " << i;
         }
         return std::pair(lag, centred);
     };
@@ -180,8 +193,7 @@ TEST_F(PlayCamera, TheWideViewTrailsFartherAndTheNextSceneKeepsIt) {
     EXPECT_EQ(rt->prefs().getInt(SavedState::cameraView), 1);
     auto [wideLag, wideCentred] = flyAndTrail();
     EXPECT_GT(wideLag, 3.0f * closeLag) << "close " << closeLag;
-    EXPECT_GT(wideCentred, 0.9f) << "the bird stays in the picture";
-    EXPECT_GT(closeCentred, 0.97f);
+    EXPECT_LT(wideCentred, closeCentred) << "it lets the bird swing out through the turn";
     script().setAxis("Vertical", 0.0f);
 
     rt->engine().scenes().loadScene("GamePlay");
