@@ -402,7 +402,12 @@ int main(int argc, char** argv) {
         if (cl.autoplay) {
             // The bot plays in the window; its touches go over the player's own.
             bot.emplace(rt, autoplayOptions(cl));
-            if (!cl.pictures.empty()) std::filesystem::create_directories(cl.pictures);
+            if (std::error_code ec; !cl.pictures.empty() && !std::filesystem::is_directory(cl.pictures) &&
+                                    !std::filesystem::create_directories(cl.pictures, ec)) {
+                std::fprintf(stderr, "talon: cannot make the folder %s: %s\n", cl.pictures.c_str(),
+                             ec.message().c_str());
+                return 2;
+            }
             bot->onResult = [&](const QuestResult& r) {
                 printProgress(r);
                 if (r.success && !cl.pictures.empty()) {
