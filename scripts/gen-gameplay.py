@@ -165,7 +165,7 @@ QUESTS = [
     ("The last trader", 1, 7, 4, 0,
      "Pay the trader at the lake, then hunt seven creatures and eat four times."),
     ("Bears at the lake", 0, 8, 4, 0,
-     "Bears have come to the valley. Defeat eight creatures and eat four times. A bear is too strong for the beak alone: strike it from the air."),
+     "Bears have come to the valley. Defeat eight creatures and eat four times. Strike bears from the air."),
     ("The long night", 0, 9, 5, 0,
      "Night falls over the valley. Hunt nine creatures and eat five times."),
     ("King of the valley", 0, 10, 5, 0,
