@@ -1,5 +1,5 @@
-// Whether two shapes overlap: exact tests for the primitive pairs, Bullet's collision
-// algorithms for the rest.
+// Whether two shapes overlap: exact tests for the primitive pairs and for primitives
+// against terrain, Bullet's collision algorithms for the rest.
 #include "platform/physics/PhysicsInternal.h"
 
 #include <algorithm>
@@ -134,11 +134,120 @@ std::optional<bool> primitiveOverlap(const btCollisionShape* sa, const btTransfo
     return std::nullopt;
 }
 
+// Closest point of triangle abc to p.
+btVector3 closestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+    btVector3 ab = b - a, ac = c - a, ap = p - a;
+    float d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0.0f && d2 <= 0.0f) return a;
+    btVector3 bp = p - b;
+    float d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0.0f && d4 <= d3) return b;
+    float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) return a + ab * (d1 / (d1 - d3));
+    btVector3 cp = p - c;
+    float d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0.0f && d5 <= d6) return c;
+    float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) return a + ac * (d2 / (d2 - d6));
+    float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    float denom = 1.0f / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// Squared distance between segment pq and triangle abc.
+float segmentTriangleDistance2(const btVector3& p, const btVector3& q, const btVector3 t[3]) {
+    btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    float dp = n.dot(p - t[0]), dq = n.dot(q - t[0]);
+    if ((dp <= 0.0f && dq >= 0.0f) || (dp >= 0.0f && dq <= 0.0f)) {
+        if (dp != dq) {
+            btVector3 x = p + (q - p) * (dp / (dp - dq));
+            if ((closestOnTriangle(x, t[0], t[1], t[2]) - x).length2() <= 1e-8f) return 0.0f;
+        }
+    }
+    float best = std::min((closestOnTriangle(p, t[0], t[1], t[2]) - p).length2(),
+                          (closestOnTriangle(q, t[0], t[1], t[2]) - q).length2());
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, segmentSegmentDistance2(p, q, t[i], t[(i + 1) % 3]));
+    return best;
+}
+
+// Separating axis test of a box (half extents h, at the origin, unturned) and a triangle.
+bool boxTriangleOverlap(const btVector3& h, const btVector3 v[3]) {
+    for (int i = 0; i < 3; ++i) {
+        float lo = std::min({v[0][i], v[1][i], v[2][i]}), hi = std::max({v[0][i], v[1][i], v[2][i]});
+        if (lo > h[i] || hi < -h[i]) return false;
+    }
+    btVector3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    auto separates = [&](const btVector3& axis) {
+        if (axis.length2() < 1e-12f) return false;
+        float p0 = axis.dot(v[0]), p1 = axis.dot(v[1]), p2 = axis.dot(v[2]);
+        float r = h.x() * std::abs(axis.x()) + h.y() * std::abs(axis.y()) + h.z() * std::abs(axis.z());
+        return std::min({p0, p1, p2}) > r || std::max({p0, p1, p2}) < -r;
+    };
+    if (separates(e[0].cross(e[1]))) return false;
+    const btVector3 unit[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
+    for (const btVector3& u : unit)
+        for (const btVector3& edge : e)
+            if (separates(u.cross(edge))) return false;
+    return true;
+}
+
+// A box, sphere or capsule against the triangles of a heightfield under its bounds,
+// stopping at the first that it touches. The terrain's margin thickens its surface as
+// it does for contacts.
+struct TerrainTriangles : btTriangleCallback {
+    const btCollisionShape* shape;
+    btTransform pose; // the shape in the terrain's frame
+    float margin;
+    Segment segment{};
+    bool isSegment = false;
+    bool hit = false;
+
+    TerrainTriangles(const btCollisionShape* s, const btTransform& p, float m)
+        : shape(s), pose(p), margin(m) {
+        isSegment = asSegment(s, p, segment);
+        segment.radius += margin;
+    }
+
+    void processTriangle(btVector3* tri, int, int) override {
+        if (hit) return;
+        if (isSegment) {
+            hit = segmentTriangleDistance2(segment.a, segment.b, tri) <= segment.radius * segment.radius;
+            return;
+        }
+        auto* box = static_cast<const btBoxShape*>(shape);
+        btVector3 local[3] = {pose.invXform(tri[0]), pose.invXform(tri[1]), pose.invXform(tri[2])};
+        btVector3 h = box->getHalfExtentsWithMargin() + btVector3(margin, margin, margin);
+        hit = boxTriangleOverlap(h, local);
+    }
+};
+
+std::optional<bool> terrainOverlap(const btCollisionShape* sa, const btTransform& ta,
+                                   const btCollisionShape* sb, const btTransform& tb) {
+    if (sa->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) return terrainOverlap(sb, tb, sa, ta);
+    if (sb->getShapeType() != TERRAIN_SHAPE_PROXYTYPE) return std::nullopt;
+    int kind = sa->getShapeType();
+    if (kind != BOX_SHAPE_PROXYTYPE && kind != SPHERE_SHAPE_PROXYTYPE && kind != CAPSULE_SHAPE_PROXYTYPE)
+        return std::nullopt;
+    auto* terrain = static_cast<const btHeightfieldTerrainShape*>(sb);
+    btTransform pose = tb.inverseTimes(ta);
+    float margin = terrain->getMargin();
+    btVector3 mn, mx;
+    sa->getAabb(pose, mn, mx);
+    btVector3 pad(margin, margin, margin);
+    TerrainTriangles triangles(sa, pose, margin);
+    terrain->processAllTriangles(&triangles, mn - pad, mx + pad);
+    return triangles.hit;
+}
+
 } // namespace
 
 bool Impl::overlapping(const btCollisionObject* oa, const btCollisionShape* sa, const btTransform& ta,
                        const btCollisionObject* ob, const btCollisionShape* sb, const btTransform& tb) {
     if (auto quick = primitiveOverlap(sa, ta, sb, tb)) return *quick;
+    if (auto ground = terrainOverlap(sa, ta, sb, tb)) return *ground;
     btCollisionObjectWrapper wa(nullptr, sa, oa, ta, -1, -1);
     btCollisionObjectWrapper wb(nullptr, sb, ob, tb, -1, -1);
     btCollisionAlgorithm* algo = dispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);

@@ -112,6 +112,115 @@ TEST_F(TriggerTest, OverlapFollowsTheShapes) {
             }
 }
 
+// Triggers meet terrain where they reach its surface: over a spike's tip and off the
+// middle of its slopes, a little into the surface overlaps, a little off it does not,
+// for each shape kind, on a ground moved and on one moved and scaled.
+TEST_F(TriggerTest, TriggersMeetTerrainAtItsSurface) {
+    struct Shape {
+        const char* name;
+        std::function<Collider&(GameObject&)> add;
+        glm::quat turn;
+        float below;   // from the centre down to the lowest point, or to the face that meets a slope
+        bool onSlopes; // also stood off the slopes, turned to lie along them
+    };
+    auto capsule = [](float height, int direction) {
+        return [=](GameObject& go) -> Collider& {
+            auto& c = go.addComponent<CapsuleCollider>();
+            c.radius = 0.3f;
+            c.height = height;
+            c.direction = direction;
+            return c;
+        };
+    };
+    glm::quat none(1, 0, 0, 0);
+    glm::quat onEdge = glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1));
+    // A box on its edge, the edge slanting across the tip's edges.
+    glm::quat twisted = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)) * onEdge;
+    std::vector<Shape> shapes = {
+        {"box", [&](GameObject& go) -> Collider& { return box(go); }, none, 0.5f, false},
+        {"box on its edge", [&](GameObject& go) -> Collider& { return box(go); }, onEdge, std::sqrt(0.5f),
+         false},
+        {"twisted box on its edge", [&](GameObject& go) -> Collider& { return box(go); }, twisted,
+         std::sqrt(0.5f), false},
+        {"small box", [&](GameObject& go) -> Collider& { return box(go, glm::vec3(0.4f)); }, none, 0.2f,
+         true},
+        {"sphere", [&](GameObject& go) -> Collider& { return sphere(go, 0.3f); }, none, 0.3f, true},
+        {"upright capsule", capsule(1.5f, 1), none, 0.75f, false},
+        {"lying capsule", capsule(1.6f, 0), none, 0.3f, false},
+    };
+    struct Ground {
+        glm::vec3 origin, scale;
+    };
+    // Points on the slopes near the tip, away from the creases at its foot, in the ground's frame.
+    const glm::vec2 slopes[] = {{3.5f, 3.6f}, {4.6f, 3.4f}, {4.4f, 4.7f}, {3.3f, 4.5f}};
+    for (const Ground& g : {Ground{glm::vec3(10, -2, 5), glm::vec3(1)},
+                            Ground{glm::vec3(-3, 1, 2), glm::vec3(2, 0.5f, 1.5f)}}) {
+        GameObject& ground = object("ground", g.origin);
+        ground.transform().setLocalScale(g.scale);
+        auto& terrain = ground.addComponent<TerrainCollider>();
+        terrain.resolution = 5;
+        terrain.size = glm::vec2(8.0f);
+        terrain.heights.assign(25, 0.0f);
+        terrain.heights[12] = 3.0f; // the middle of the grid
+        const Heightfield& f = terrain.heightfield();
+        ASSERT_TRUE(f.valid());
+        glm::vec3 tip = ground.transform().transformPoint(glm::vec3(4, 3, 4));
+        for (const Shape& sh : shapes)
+            for (float gap : {-0.05f, 0.1f}) {
+                struct Place {
+                    glm::vec3 at;
+                    glm::quat turn;
+                };
+                std::vector<Place> places = {{tip + glm::vec3(0, sh.below + gap, 0), sh.turn}};
+                if (sh.onSlopes)
+                    for (glm::vec2 l : slopes) {
+                        glm::vec3 p =
+                            ground.transform().transformPoint(glm::vec3(l.x, f.heightAt(l.x, l.y), l.y));
+                        glm::vec3 n = glm::normalize(f.normalAt(l.x, l.y) / g.scale);
+                        places.push_back({p + n * (sh.below + gap), glm::quat(glm::vec3(0, 1, 0), n)});
+                    }
+                for (const Place& pl : places) {
+                    SCOPED_TRACE(std::string(sh.name) + (gap < 0 ? " into" : " off") + " the ground at " +
+                                 std::to_string(pl.at.x) + ", " + std::to_string(pl.at.y) + ", " +
+                                 std::to_string(pl.at.z) + ", scale " + std::to_string(g.scale.y));
+                    GameObject& probe = object("probe", pl.at);
+                    probe.transform().setRotation(pl.turn);
+                    sh.add(probe).isTrigger = true;
+                    body(probe, true);
+                    auto& log = logger(probe);
+                    steps(1);
+                    EXPECT_EQ(log.enters, gap < 0 ? 1 : 0);
+                    engine.destroyImmediate(probe);
+                }
+            }
+        engine.destroyImmediate(ground);
+    }
+}
+
+// A box on its edge across a terrain's rising ridge, below the ridge's top further on:
+// only the cross of the two edges parts them. The ground's contact margin counts as
+// its surface.
+TEST_F(TriggerTest, BoxEdgeAcrossATerrainRidge) {
+    GameObject& ground = object("ground", glm::vec3(-4, 0, -4));
+    auto& terrain = ground.addComponent<TerrainCollider>();
+    terrain.resolution = 5;
+    terrain.size = glm::vec2(8.0f);
+    terrain.heights.assign(25, 0.0f);
+    for (int x = 0; x < 5; ++x)
+        terrain.heights[10 + x] = 2.0f + 0.5f * x; // a ridge along X through the middle, rising
+    for (auto [gap, touches] : {std::pair{-0.05f, true}, {0.02f, true}, {0.1f, false}, {0.3f, false}}) {
+        SCOPED_TRACE(gap);
+        GameObject& probe = object("probe", glm::vec3(0.9f, 2.0f + 0.25f * 4.9f + std::sqrt(0.5f) + gap, 0));
+        probe.transform().setRotation(glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 0, 1)));
+        box(probe, glm::vec3(1), true);
+        body(probe, true);
+        auto& log = logger(probe);
+        steps(1);
+        EXPECT_EQ(log.enters, touches ? 1 : 0);
+        engine.destroyImmediate(probe);
+    }
+}
+
 // Two cubes meeting edge to crossing edge, along a slant where their bounds overlap
 // well before they touch.
 TEST_F(TriggerTest, CubesMeetingEdgeToEdge) {
