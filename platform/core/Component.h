@@ -54,11 +54,17 @@ class Component : public Object {
     bool isActiveAndEnabled() const;
     // Called when the enabled flag, activity or removal state changes.
     virtual void refreshState() {}
+    // This component as a behaviour, or null (the frame loop and the physics ask this
+    // often; a dynamic_cast costs far more).
+    Behaviour* asBehaviour();
+    const Behaviour* asBehaviour() const;
 
   private:
     friend class GameObject;
     friend class Engine;
+    friend class Behaviour;
     GameObject* gameObject_ = nullptr;
+    bool behaviour_ = false;
     bool awoken_ = false;
     bool enabledCalled_ = false; // onEnable delivered and not yet matched by onDisable
     bool removing_ = false;
@@ -67,16 +73,20 @@ class Component : public Object {
 
 class Behaviour : public Component {
   public:
+    Behaviour() { behaviour_ = true; }
     // The frame loop skips a behaviour whose class does not override update,
-    // lateUpdate or fixedUpdate (the defaults mark themselves unused), so do not
-    // call these base versions from an override.
+    // lateUpdate or fixedUpdate, and the physics one that does not override
+    // onTriggerStay (the defaults mark themselves unused), so do not call these base
+    // versions from an override.
     virtual void start() {}
     virtual void update() { noUpdate_ = true; }
     virtual void fixedUpdate() { noFixed_ = true; }
     virtual void lateUpdate() { noLate_ = true; }
     virtual void onTriggerEnter(Collider& other) {}
-    virtual void onTriggerStay(Collider& other) {}
+    virtual void onTriggerStay(Collider& other) { noStay_ = true; }
     virtual void onTriggerExit(Collider& other) {}
+    // False once the default onTriggerStay has run: this class does not listen for stays.
+    bool hearsStays() const { return !noStay_; }
 
     // Timed routines belong to a behaviour; they stop when its object is removed or
     // deactivated. Starting one on an inactive object logs and does nothing.
@@ -100,7 +110,15 @@ class Behaviour : public Component {
     bool noUpdate_ = false;
     bool noFixed_ = false;
     bool noLate_ = false;
+    bool noStay_ = false;
     std::uint32_t slots_[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
 };
+
+inline Behaviour* Component::asBehaviour() {
+    return behaviour_ ? static_cast<Behaviour*>(this) : nullptr;
+}
+inline const Behaviour* Component::asBehaviour() const {
+    return behaviour_ ? static_cast<const Behaviour*>(this) : nullptr;
+}
 
 } // namespace talon

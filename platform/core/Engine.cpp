@@ -112,7 +112,7 @@ void Engine::registerLive(GameObject& go, int sceneHandle) {
     go.scene_ = sceneHandle;
     structureChanged();
     for (auto& c : go.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) registerBehaviour(*b);
+        if (auto* b = c->asBehaviour()) registerBehaviour(*b);
 }
 
 void Engine::listAdd(int list, Behaviour& b) {
@@ -232,7 +232,7 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
                 c->enabledCalled_ = false;
                 c->onDisable();
             }
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutinesOf(b);
+            if (auto* b = c->asBehaviour()) stopRoutinesOf(b);
         }
         forEachSystem([go](EngineSystem& s) { s.objectActivityChanged(*go); });
     }
@@ -240,7 +240,7 @@ void Engine::deactivateSubtree(GameObject& root, bool) {
 
 void Engine::componentAttached(GameObject& go, Component& c) {
     structureChanged();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) registerBehaviour(*b);
+    if (auto* b = c.asBehaviour()) registerBehaviour(*b);
     if (go.activeInHierarchy_) {
         c.awoken_ = true;
         c.awake();
@@ -340,7 +340,7 @@ void Engine::removeComponentNow(Component& c) {
         c.onDisable();
     }
     if (c.awoken_) c.onDestroy();
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = c.asBehaviour()) {
         stopRoutinesOf(b);
         cancelInvokesOf(b);
         unregisterBehaviour(*b);
@@ -389,7 +389,7 @@ void Engine::removeObjectNow(GameObject& root) {
             c->removing_ = true;
             c->refreshState();
             if (c->awoken_) c->onDestroy();
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (auto* b = c->asBehaviour()) {
                 stopRoutinesOf(b);
                 cancelInvokesOf(b);
                 unregisterBehaviour(*b);

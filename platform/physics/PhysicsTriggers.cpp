@@ -75,7 +75,7 @@ bool stillValid(const Impl& w, const Delivery& d) {
     return !w.isIgnored(sa, sb);
 }
 
-void collectReceivers(const Collider& c, std::vector<Ref<Behaviour>>& out) {
+void collectReceivers(const Collider& c, Delivery::Kind kind, std::vector<Ref<Behaviour>>& out) {
     out.clear();
     const GameObject* objs[2] = {&c.gameObject(), nullptr};
     const ColliderSlot* s = Impl::slotOf(c);
@@ -86,7 +86,9 @@ void collectReceivers(const Collider& c, std::vector<Ref<Behaviour>>& out) {
     for (const GameObject* go : objs) {
         if (!go) continue;
         for (const auto& comp : go->components())
-            if (auto* b = dynamic_cast<Behaviour*>(comp.get()); b && !b->isRemoving()) out.emplace_back(b);
+            if (auto* b = comp->asBehaviour();
+                b && !b->isRemoving() && (kind != Delivery::Stay || b->hearsStays()))
+                out.emplace_back(b);
     }
 }
 
@@ -126,7 +128,7 @@ void Impl::deliver() {
             if (!stillValid(*this, d)) break;
             const Ref<Collider>& self = side == 0 ? d.a : d.b;
             const Ref<Collider>& other = side == 0 ? d.b : d.a;
-            collectReceivers(*self, receivers);
+            collectReceivers(*self, d.kind, receivers);
             for (const Ref<Behaviour>& r : receivers) {
                 if (!stillValid(*this, d)) break;
                 Behaviour* b = r.get();
