@@ -26,7 +26,7 @@ struct playerSetting {
     }
 };
 
-class inappurchase : public Behaviour {
+class inappurchase final : public Behaviour {
     TALON_COMPONENT(inappurchase)
   public:
     inappurchase();

@@ -18,7 +18,7 @@ class Selectable : public Behaviour {
     void awake() override;
 };
 
-class Button : public Selectable {
+class Button final : public Selectable {
     TALON_COMPONENT(Button)
   public:
     BoundEvent onClick;
