@@ -1,6 +1,7 @@
 // Driver commands on arbitrary lines, against a running play scene: each line gets
 // exactly one answer line, a JSON object with "ok", and a refused command says why.
-// Commands that run frames are cut to a few frames so that each input stays quick;
+// Commands that run frames are cut to two frames (an input's effect and the frame after
+// it: a fault shows in the first frame that runs the state) so that each input stays quick;
 // "quit" is left out, since it ends the run it is meant to end.
 #include <cstdlib>
 #include <string>
@@ -23,21 +24,23 @@ struct Game {
     }
 };
 
-// A command that would run many frames runs a few.
+constexpr double kTwoFrames = 2.0 / 60.0;
+
+// A command that would run many frames runs two.
 std::string shortened(std::string_view line) {
     Json cmd = Json::parse(line, nullptr, false);
     if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return std::string(line);
     const std::string name = cmd["cmd"];
     if (name == "quit") return {};
     if (name == "step") {
-        if (cmd.contains("frames") && cmd["frames"].is_number() && cmd["frames"].get<double>() > 4)
-            cmd["frames"] = 4;
-        if (cmd.contains("seconds") && cmd["seconds"].is_number() && cmd["seconds"].get<double>() > 0.05)
-            cmd["seconds"] = 0.05;
+        if (cmd.contains("frames") && cmd["frames"].is_number() && cmd["frames"].get<double>() > 2)
+            cmd["frames"] = 2;
+        if (cmd.contains("seconds") && cmd["seconds"].is_number() && cmd["seconds"].get<double>() > kTwoFrames)
+            cmd["seconds"] = kTwoFrames;
     }
     if (name == "run_until" && cmd.contains("max_seconds") && cmd["max_seconds"].is_number() &&
-        cmd["max_seconds"].get<double>() > 0.05)
-        cmd["max_seconds"] = 0.05;
+        cmd["max_seconds"].get<double>() > kTwoFrames)
+        cmd["max_seconds"] = kTwoFrames;
     return cmd.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

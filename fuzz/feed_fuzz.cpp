@@ -1,16 +1,20 @@
 // The ad configuration feed on arbitrary text, as the feed reader of the play scene
 // takes it up: the networks' lists and identifiers go to the ad sequencer and the
 // promotion links to the pop-up, which then run a few frames with them. A feed that
-// is not well-formed is refused with a reason; nothing may crash.
+// is not well-formed is refused with a reason; nothing may crash. The play scene holds
+// only the sequencer, the feed reader and the pop-up: the rest of the level does not
+// read the feed, and its frames would cost more than the feed.
 #include <cstdlib>
 #include <memory>
 
+#include "PlayScene.h"
 #include "game/ads/AdsSequence.h"
 #include "game/ads/Promo_Image.h"
 #include "game/ads/Reader.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Xml.h"
+#include "platform/net/WebClient.h"
 #include "platform/runtime/Runtime.h"
 
 using namespace talon;
@@ -22,10 +26,17 @@ struct Play {
     Reader* reader = nullptr;
     Play() {
         rt.start("GamePlay");
+        SceneManager& scenes = rt.engine().scenes();
+        if (!scenes.loadSceneFromJson(playSceneWith(scenes, {"AdsSequence", "AdsConfig", "Canvas/PromoPopup"}),
+                                      "GamePlay"))
+            std::abort();
         rt.step(2);
         reader = &rt.engine().createObject("FuzzReader").addComponent<Reader>();
         rt.step(1);
         if (!AdsSequence::instance || !Promo_Image::ins) std::abort(); // the play scene holds both
+        // No promotion image is fetched: a fuzzed feed would send libcurl and the resolver
+        // to whatever host it names, and each frame waits for the transfer it started.
+        WebClient::setCurrent(nullptr);
     }
 };
 

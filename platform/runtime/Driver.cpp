@@ -119,18 +119,19 @@ std::string joined(const std::vector<std::string>& parts) {
 constexpr std::array<std::string_view, 5> kSelectors{"path", "id", "type", "tag", "name"};
 
 // The type a component is addressed by, and the registered type its fields come from.
-bool componentIs(const Component& c, std::string_view name) {
-    if (c.typeName() == name) return true;
-    const TypeInfo* t = Registry::instance().find(name);
-    return t && t->isInstance && t->isInstance(c);
+// The component of that type name, else the first one of a type derived from it; `type`
+// is the registry's entry for the name (looked up once by callers that scan many objects).
+Component* findComponent(const GameObject& go, std::string_view name, const TypeInfo* type) {
+    for (auto& c : go.components())
+        if (!c->isRemoving() && c->typeName() == name) return c.get();
+    if (type && type->isInstance)
+        for (auto& c : go.components())
+            if (!c->isRemoving() && type->isInstance(*c)) return c.get();
+    return nullptr;
 }
 
 Component* findComponent(const GameObject& go, std::string_view name) {
-    for (auto& c : go.components())
-        if (!c->isRemoving() && c->typeName() == name) return c.get();
-    for (auto& c : go.components())
-        if (!c->isRemoving() && componentIs(*c, name)) return c.get();
-    return nullptr;
+    return findComponent(go, name, Registry::instance().find(name));
 }
 
 const TypeInfo* typeFor(const Component& c, std::string_view addressedAs) {
@@ -706,6 +707,10 @@ GameObject* Driver::objectById(std::int64_t id) const {
 }
 
 std::vector<GameObject*> Driver::matchAll(const Json& sel, bool includeInactive) {
+    return match(sel, includeInactive, false);
+}
+
+std::vector<GameObject*> Driver::match(const Json& sel, bool includeInactive, bool firstOnly) {
     if (!sel.is_object()) fail("a target is an object");
     const char* key = nullptr;
     for (auto k : kSelectors)
@@ -720,6 +725,7 @@ std::vector<GameObject*> Driver::matchAll(const Json& sel, bool includeInactive)
     auto keep = [&](GameObject* go) {
         if (go && !go->isRemoving() && (includeInactive || go->activeInHierarchy())) out.push_back(go);
     };
+    auto done = [&] { return firstOnly && !out.empty(); };
     if (k == "id") {
         keep(objectById(whole(sel, "id", 1, INT64_MAX)));
         return out;
@@ -741,7 +747,7 @@ std::vector<GameObject*> Driver::matchAll(const Json& sel, bool includeInactive)
         for (auto& s : engine.loadedScenes())
             if (s->handle != active) order.push_back(s.get());
         std::function<void(GameObject*, std::size_t)> walk = [&](GameObject* go, std::size_t depth) {
-            if (go->isRemoving() || go->name() != parts[depth]) return;
+            if (done() || go->isRemoving() || go->name() != parts[depth]) return;
             if (depth + 1 == parts.size()) {
                 keep(go);
                 return;
@@ -754,19 +760,21 @@ std::vector<GameObject*> Driver::matchAll(const Json& sel, bool includeInactive)
                 walk(r, 0);
         return out;
     }
+    const TypeInfo* type = k == "type" ? Registry::instance().find(value) : nullptr;
     for (auto& owned : engine.objects()) {
         GameObject* go = owned.get();
         if (go->isRemoving()) continue;
         bool hit = k == "tag"    ? go->tag() == value
                    : k == "name" ? go->name() == value
-                                 : findComponent(*go, value) != nullptr;
+                                 : findComponent(*go, value, type) != nullptr;
         if (hit) keep(go);
+        if (done()) break;
     }
     return out;
 }
 
 GameObject* Driver::findTarget(const Json& sel) {
-    auto all = matchAll(sel, true);
+    auto all = match(sel, true, true);
     return all.empty() ? nullptr : all.front();
 }
 

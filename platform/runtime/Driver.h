@@ -90,6 +90,8 @@ class Driver {
     GameObject* findTarget(const Json& sel);
     // Every object the selector of `sel` matches, in a fixed order.
     std::vector<GameObject*> matchAll(const Json& sel, bool includeInactive);
+    // matchAll, stopping at the first match when `firstOnly`.
+    std::vector<GameObject*> match(const Json& sel, bool includeInactive, bool firstOnly);
     // The component named by sel["component"] on the object.
     Component& component(GameObject& go, const Json& sel);
     // The registered field sel["field"] of the component.

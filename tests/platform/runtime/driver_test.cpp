@@ -175,6 +175,10 @@ TEST_F(DriverTest, FindsObjectsBySelectorInOrder) {
               Json::parse(R"(["Transform"])"));
     EXPECT_EQ(ok(R"({"cmd":"components","path":"Twin"})")["components"],
               Json::parse(R"(["Transform","DriverProbe"])"));
+    // A target names the first of the objects its selector finds.
+    EXPECT_EQ(ok(R"({"cmd":"get","type":"DriverProbe","property":"parent"})")["value"], "Canvas/Panel");
+    EXPECT_EQ(ok(R"({"cmd":"components","name":"Twin"})")["components"],
+              Json::parse(R"(["Transform","DriverProbe"])"));
 
     EXPECT_EQ(ok(R"({"cmd":"find","path":"Canvas/Hidden/Leaf"})")["objects"].size(), 0u);
     Json leaf = ok(R"({"cmd":"find","path":"Canvas/Hidden/Leaf","inactive":true})")["objects"];
