@@ -20,7 +20,8 @@ namespace fuzzdetail {
 
 // The object with only the children on the paths (each split into names); a path that
 // ends at the object keeps it whole.
-inline Json keepPaths(const Json& object, const std::vector<std::vector<std::string>>& paths, std::size_t depth) {
+inline Json keepPaths(const Json& object, const std::vector<std::vector<std::string>>& paths,
+                      std::size_t depth) {
     for (const auto& p : paths)
         if (p.size() == depth + 1) return object;
     Json out = object;

@@ -35,7 +35,8 @@ std::string shortened(std::string_view line) {
     if (name == "step") {
         if (cmd.contains("frames") && cmd["frames"].is_number() && cmd["frames"].get<double>() > 2)
             cmd["frames"] = 2;
-        if (cmd.contains("seconds") && cmd["seconds"].is_number() && cmd["seconds"].get<double>() > kTwoFrames)
+        if (cmd.contains("seconds") && cmd["seconds"].is_number() &&
+            cmd["seconds"].get<double>() > kTwoFrames)
             cmd["seconds"] = kTwoFrames;
     }
     if (name == "run_until" && cmd.contains("max_seconds") && cmd["max_seconds"].is_number() &&

@@ -27,8 +27,8 @@ struct Play {
     Play() {
         rt.start("GamePlay");
         SceneManager& scenes = rt.engine().scenes();
-        if (!scenes.loadSceneFromJson(playSceneWith(scenes, {"AdsSequence", "AdsConfig", "Canvas/PromoPopup"}),
-                                      "GamePlay"))
+        if (!scenes.loadSceneFromJson(
+                playSceneWith(scenes, {"AdsSequence", "AdsConfig", "Canvas/PromoPopup"}), "GamePlay"))
             std::abort();
         rt.step(2);
         reader = &rt.engine().createObject("FuzzReader").addComponent<Reader>();
