@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/PlayerHealth.h"
+#include "game/combat/PlayerSpecialAttack.h"
 #include "game/flight/FlightController.h"
+#include "game/flight/FlightInputController.h"
 #include "game/quests/QuestManager.h"
+#include "game/world/GamePlay.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
@@ -17,6 +22,8 @@
 #include "platform/core/Transform.h"
 #include "platform/input/InputMap.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/UiLayout.h"
 #include "platform/runtime/Runtime.h"
@@ -36,6 +43,63 @@ bool open(const Ref<GameObject>& panel) {
 bool panelOpen(const QuestManager& qm) {
     return open(qm.RevivePnl) || open(qm.pausePanel) || open(qm.FailurePanel) || open(qm.SuccessPanel) ||
            open(qm.QuestEndPanel) || open(qm.InstructionPanel) || open(qm.tutorial_Pnl);
+}
+
+std::string fmt(const char* f, double a, double b = 0, double c = 0) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, f, a, b, c);
+    return buf;
+}
+
+// What tells a stuck bird's cause: its flight state and body, its health, what it
+// carries or is busy with, the time scale and the panels up.
+std::string birdState(const FlightController& bird, const QuestManager* qm) {
+    const glm::vec3 p = bird.transform().position();
+    std::string s = "bird at" + fmt(" (%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    GameObject& go = bird.gameObject();
+    s += go.activeInHierarchy() ? "" : " inactive";
+    s += bird.enabled() ? "" : " controller off";
+    if (auto* in = go.getComponent<FlightInputController>(); !in || !in->enabled()) s += " input off";
+    s += bird.isGrounded ? " grounded" : "";
+    s += bird.isFlying ? " flying" : "";
+    s += bird.soaring ? " soaring" : "";
+    s += bird.Picked ? " carrying" : "";
+    s += fmt(", speed %.2f", bird.forwardSpeed);
+    if (const Animator* a = bird.baldEagleAnimator.get())
+        s += ", clip \"" + a->currentClipName() + "\"" + (a->enabled() ? "" : " (animator off)") +
+             (a->applyRootMotion ? ", root motion" : "");
+    if (const Rigidbody* r = bird.baldEagleRigid.get()) {
+        const glm::vec3 v = r->velocity();
+        s += fmt(", velocity (%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+        s += r->isKinematic ? ", kinematic" : "";
+        s += r->useGravity ? ", gravity" : "";
+        s += r->constraints & RigidbodyConstraints::FreezePosition ? ", position frozen" : "";
+        s += fmt(", friction %.2f", r->friction);
+    }
+    // A solid thing the bird faces within 2 m: a tree, a wall, a hillside.
+    for (const RaycastHit& h : Physics::RaycastAll(p, bird.transform().forward(), 2.0f, Layers::DefaultRaycastMask,
+                                                   TriggerQuery::Ignore))
+        if (Transform* t = h.transform(); t && !t->isChildOf(bird.transform())) {
+            s += ", facing " + t->gameObject().path() + fmt(" %.2f m ahead", h.distance);
+            break;
+        }
+    if (const auto* h = go.getComponent<PlayerHealth>())
+        s += fmt(", health %.0f", h->currentHealth) + (h->isDead ? " dead" : "");
+    if (const auto* g = go.getComponent<GamePlay>())
+        s += std::string(g->Action ? ", eating or drinking" : "") + (g->picked ? ", picked" : "");
+    if (const auto* a = go.getComponent<PlayerSpecialAttack>())
+        s += std::string(a->ActiveAttack ? ", special attack armed" : "") + (a->Attack ? ", special attack" : "");
+    s += fmt(", time scale %.2f", Time::timeScale());
+    if (qm) {
+        s += ", quest " + std::to_string(qm->currentQuest);
+        static const char* names[] = {"revive", "pause", "failure", "success", "end", "instruction", "tutorial"};
+        const Ref<GameObject>* ps[] = {&qm->RevivePnl,    &qm->pausePanel,       &qm->FailurePanel, &qm->SuccessPanel,
+                                       &qm->QuestEndPanel, &qm->InstructionPanel, &qm->tutorial_Pnl};
+        for (int i = 0; i < 7; ++i)
+            if (open(*ps[i])) s += std::string(", ") + names[i] + " panel";
+        if (!open(qm->GameBtns)) s += ", no controls";
+    }
+    return s;
 }
 
 class Monkey {
@@ -250,7 +314,8 @@ class Monkey {
             return;
         }
         if (t > 10.0) {
-            fault("the bird did not move in 10 s with the panels closed (forward, back and take-off held)");
+            fault("the bird did not move in 10 s with the panels closed (forward, back and take-off held); " +
+                  birdState(*bird, qm) + "; at the start: " + probeState_);
             probing_ = false;
             releaseAll();
             return;
@@ -304,6 +369,7 @@ class Monkey {
             probing_ = true;
             probeStart_ = lastProbe_ = playSince_ = now();
             probeFrom_ = bird->transform().position();
+            probeState_ = birdState(*bird, qm);
         } else if (playSince_ < 0.0) {
             playSince_ = now();
         }
@@ -321,6 +387,7 @@ class Monkey {
     double scaleOffSince_ = -1.0, playSince_ = -1.0, probeStart_ = 0.0, lastProbe_ = -1e9;
     bool probing_ = false;
     glm::vec3 probeFrom_{0.0f};
+    std::string probeState_;
 };
 
 } // namespace

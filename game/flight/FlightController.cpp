@@ -43,6 +43,7 @@ void FlightController::start() {
     ins = Ref<FlightController>(this);
     baldEagleAnimator = Ref<Animator>(gameObject().getComponent<Animator>());
     baldEagleRigid = Ref<Rigidbody>(gameObject().getComponent<Rigidbody>());
+    if (baldEagleRigid) groundFriction_ = baldEagleRigid->friction;
 }
 
 void FlightController::update() {
@@ -60,6 +61,7 @@ void FlightController::update() {
         }
     }
     GroundedCheck();
+    if (baldEagleRigid) baldEagleRigid->friction = isFlying ? flightFriction : groundFriction_;
 }
 
 void FlightController::onDisable() {
@@ -253,6 +255,7 @@ TALON_REGISTER(FlightController) {
     TALON_FIELD(turnSpeed);
     TALON_FIELD(climbSpeed);
     TALON_FIELD(acceleration);
+    TALON_FIELD(flightFriction);
     TALON_METHOD(Move);
     TALON_METHOD(GroundedCheck);
     TALON_METHOD(Landing);

@@ -38,6 +38,10 @@ class FlightController : public Behaviour {
     float turnSpeed = 100.0f;  // degrees per second per unit of yawVelocity
     float climbSpeed = 3.0f;   // metres per second per unit of upDown while climbing or descending
     float acceleration = 1.0f; // change of forwardSpeed per second per unit of forward input
+    // The body's grip while flying: none, so that a bird driven into a tree or a wall at
+    // a slant slides along it instead of sticking there. On the ground it keeps the
+    // body's own.
+    float flightFriction = 0.0f;
 
     void start() override;
     void update() override;
@@ -71,6 +75,8 @@ class FlightController : public Behaviour {
     void setRootMotion(bool on);
     void setGravity(bool on);
     void clearActionTriggers();
+
+    float groundFriction_ = 0.5f;
 };
 
 } // namespace talon

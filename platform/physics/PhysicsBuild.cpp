@@ -311,6 +311,10 @@ void Impl::applySettings(BodySlot& b, bool force) {
         float dt = fixedDt();
         body.setDamping(dampingFor(rb.drag, dt), dampingFor(rb.angularDrag, dt));
     }
+    if (force || !same(rb.friction, b.friction)) {
+        b.friction = rb.friction;
+        body.setFriction(std::isfinite(rb.friction) ? std::max(rb.friction, 0.0f) : 0.5f);
+    }
     if (force || rb.useGravity != b.useGravity) {
         b.useGravity = rb.useGravity;
         if (rb.useGravity) {

@@ -93,6 +93,7 @@ struct BodySlot {
     float mass = 0.0f;
     float drag = 0.0f;
     float angularDrag = 0.0f;
+    float friction = 0.5f;
     bool useGravity = true;
     bool isKinematic = false;
     int constraints = 0;

@@ -139,6 +139,7 @@ TALON_REGISTER(Rigidbody) {
     TALON_FIELD(mass);
     TALON_FIELD(drag);
     TALON_FIELD(angularDrag);
+    TALON_FIELD(friction);
     TALON_FIELD(useGravity);
     TALON_FIELD(isKinematic);
     TALON_FIELD(constraints);

@@ -45,6 +45,10 @@ class Rigidbody final : public Component {
     float mass = 1.0f;
     float drag = 0.0f; // linear: velocity loses drag * velocity per second
     float angularDrag = 0.05f;
+    // How much the body's surfaces grip what they slide on: 0 glides along, and a body
+    // driven into a wall at a slant slides along it rather than sticking. A contact
+    // grips by the product of both sides' values; static colliders count 0.5.
+    float friction = 0.5f;
     bool useGravity = true;
     bool isKinematic = false;
     int constraints = RigidbodyConstraints::None;

@@ -50,8 +50,7 @@ class FlightTest : public ::testing::Test {
         rt.step(30);
     }
     // The bird flying level at a height, as after a take-off.
-    void flyAt(float height, bool withGround = true) {
-        std::vector<Json> objects;
+    void flyAt(float height, bool withGround = true, std::vector<Json> objects = {}) {
         if (withGround) objects.push_back(groundBox());
         objects.push_back(birdAt({0, height, 0}));
         load(objects);
@@ -475,6 +474,36 @@ TEST_F(FlightTest, ForwardInputAcceleratesUpToTheMaximumAndBrakingStopsAtZero) {
     rt.step(30);
     EXPECT_FLOAT_EQ(fc().forwardSpeed, 0.0f); // never flies backwards
     EXPECT_NEAR(body().velocity().z, 0.0f, 1e-4f);
+}
+
+TEST_F(FlightTest, ABirdDrivenIntoAnObstacleAtASlantSlidesAlongIt) {
+    // Nearly head-on, where a gripping body sticks for as long as forward is held: a
+    // tree crown as the play scene's (its axis 5 degrees off the bird's line) and a
+    // wall turned 10 degrees across the bird's way.
+    struct Case {
+        const char* name;
+        const char* obstacle;
+    } cases[] = {
+        {"crown", R"({"name": "Crown", "localPosition": [0.33, 30, 8],
+                      "components": [{"type": "CapsuleCollider", "radius": 3.45, "height": 10.7}]})"},
+        {"wall", R"({"name": "Wall", "localPosition": [0, 30, 8], "localRotation": [0, 10, 0],
+                     "components": [{"type": "BoxCollider", "size": [80, 20, 1]}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flyAt(30.0f, false, {Json::parse(c.obstacle)});
+        fc().forwardSpeed = fc().meanForwardSpeed;
+        script().setAxis("Vertical", 1.0f);
+        rt.stepSeconds(1.0); // into the obstacle
+        for (int second = 0; second < 5; ++second) {
+            glm::vec3 from = pos();
+            rt.stepSeconds(1.0);
+            EXPECT_GT(glm::distance(pos(), from), 1.0f) << "second " << second << " at z " << pos().z;
+            EXPECT_TRUE(fc().isFlying);
+        }
+        if (std::string(c.name) == "crown") EXPECT_GT(pos().z, 12.0f) << "not past the crown";
+        script().setAxis("Vertical", 0.0f);
+    }
 }
 
 TEST_F(FlightTest, WithoutForwardInputTheBirdKeepsAtLeastTheCruisingSpeed) {
