@@ -77,8 +77,8 @@ std::string birdState(const FlightController& bird, const QuestManager* qm) {
         s += fmt(", friction %.2f", r->friction);
     }
     // A solid thing the bird faces within 2 m: a tree, a wall, a hillside.
-    for (const RaycastHit& h : Physics::RaycastAll(p, bird.transform().forward(), 2.0f, Layers::DefaultRaycastMask,
-                                                   TriggerQuery::Ignore))
+    for (const RaycastHit& h : Physics::RaycastAll(p, bird.transform().forward(), 2.0f,
+                                                   Layers::DefaultRaycastMask, TriggerQuery::Ignore))
         if (Transform* t = h.transform(); t && !t->isChildOf(bird.transform())) {
             s += ", facing " + t->gameObject().path() + fmt(" %.2f m ahead", h.distance);
             break;
@@ -88,13 +88,16 @@ std::string birdState(const FlightController& bird, const QuestManager* qm) {
     if (const auto* g = go.getComponent<GamePlay>())
         s += std::string(g->Action ? ", eating or drinking" : "") + (g->picked ? ", picked" : "");
     if (const auto* a = go.getComponent<PlayerSpecialAttack>())
-        s += std::string(a->ActiveAttack ? ", special attack armed" : "") + (a->Attack ? ", special attack" : "");
+        s += std::string(a->ActiveAttack ? ", special attack armed" : "") +
+             (a->Attack ? ", special attack" : "");
     s += fmt(", time scale %.2f", Time::timeScale());
     if (qm) {
         s += ", quest " + std::to_string(qm->currentQuest);
-        static const char* names[] = {"revive", "pause", "failure", "success", "end", "instruction", "tutorial"};
-        const Ref<GameObject>* ps[] = {&qm->RevivePnl,    &qm->pausePanel,       &qm->FailurePanel, &qm->SuccessPanel,
-                                       &qm->QuestEndPanel, &qm->InstructionPanel, &qm->tutorial_Pnl};
+        static const char* names[] = {"revive", "pause",       "failure", "success",
+                                      "end",    "instruction", "tutorial"};
+        const Ref<GameObject>* ps[] = {&qm->RevivePnl,    &qm->pausePanel,    &qm->FailurePanel,
+                                       &qm->SuccessPanel, &qm->QuestEndPanel, &qm->InstructionPanel,
+                                       &qm->tutorial_Pnl};
         for (int i = 0; i < 7; ++i)
             if (open(*ps[i])) s += std::string(", ") + names[i] + " panel";
         if (!open(qm->GameBtns)) s += ", no controls";
