@@ -27,44 +27,68 @@ const char* prefix(LogLevel level) {
 }
 } // namespace
 
+template <typename F> void CaptureSink::forEach(std::size_t from, F&& f) const {
+    auto at = text_.begin();
+    for (std::size_t i = 0; i < lengths_.size(); ++i) {
+        const auto length = static_cast<std::ptrdiff_t>(lengths_[i]);
+        if (i >= from && !f(std::string(at, at + length))) return;
+        at += length;
+    }
+}
+
 void CaptureSink::write(LogLevel, const std::string& line) {
+    // Lines past 4 GiB are cut; nothing logs those.
+    const std::size_t length = std::min<std::size_t>(line.size(), UINT32_MAX);
     std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-    if (lines_.size() > limit_) {
-        lines_.pop_front();
+    text_.insert(text_.end(), line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length));
+    lengths_.push_back(static_cast<std::uint32_t>(length));
+    if (lengths_.size() > limit_) {
+        text_.erase(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(lengths_.front()));
+        lengths_.pop_front();
         ++dropped_;
     }
 }
 std::vector<std::string> CaptureSink::lines() const {
-    std::lock_guard lock(mutex_);
-    return {lines_.begin(), lines_.end()};
+    std::size_t next = 0;
+    return linesSince(0, next);
 }
 std::vector<std::string> CaptureSink::linesSince(std::size_t first, std::size_t& next) const {
     std::lock_guard lock(mutex_);
-    next = dropped_ + lines_.size();
-    std::size_t from = first > dropped_ ? std::min(first - dropped_, lines_.size()) : 0;
-    return {lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end()};
+    next = dropped_ + lengths_.size();
+    std::vector<std::string> out;
+    const std::size_t from = first > dropped_ ? first - dropped_ : 0;
+    if (from < lengths_.size()) out.reserve(lengths_.size() - from);
+    forEach(from, [&](std::string line) {
+        out.push_back(std::move(line));
+        return true;
+    });
+    return out;
 }
 std::size_t CaptureSink::size() const {
     std::lock_guard lock(mutex_);
-    return lines_.size();
+    return lengths_.size();
 }
 std::size_t CaptureSink::written() const {
     std::lock_guard lock(mutex_);
-    return dropped_ + lines_.size();
+    return dropped_ + lengths_.size();
 }
 bool CaptureSink::contains(std::string_view fragment) const {
     return count(fragment) > 0;
 }
 std::size_t CaptureSink::count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    return std::count_if(lines_.begin(), lines_.end(),
-                         [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+    std::size_t n = 0;
+    forEach(0, [&](const std::string& line) {
+        n += line.find(fragment) != std::string::npos;
+        return true;
+    });
+    return n;
 }
 void CaptureSink::clear() {
     std::lock_guard lock(mutex_);
-    dropped_ += lines_.size();
-    lines_.clear();
+    dropped_ += lengths_.size();
+    text_ = {};
+    lengths_ = {};
 }
 
 void StderrSink::write(LogLevel level, const std::string& line) {

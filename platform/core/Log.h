@@ -2,6 +2,7 @@
 // capture for tests and the driver). Lines carry no behaviour.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -41,8 +42,16 @@ class CaptureSink : public LogSink {
     void clear();
 
   private:
+    // Calls f(text) for the kept lines from index `from` on, oldest first, until
+    // f returns false. The caller holds the mutex.
+    template <typename F> void forEach(std::size_t from, F&& f) const;
+
     mutable std::mutex mutex_;
-    std::deque<std::string> lines_;
+    // The kept lines' characters back to back and each line's length: a line costs its
+    // text and four bytes, where a string of its own would cost some hundred more, and a
+    // full capture of a long run stays a few megabytes smaller.
+    std::deque<char> text_;
+    std::deque<std::uint32_t> lengths_;
     std::size_t limit_;
     std::size_t dropped_ = 0; // lines that went past the limit (or were cleared)
 };

@@ -554,7 +554,7 @@ Json cmdLog(Driver& d, const Json& c) {
     // Line numbers count every line written; the log keeps only the latest of a long run.
     std::size_t next = 0;
     Json out = Json::array();
-    for (std::string& line : d.runtime().log().linesSince(static_cast<std::size_t>(since), next))
+    for (std::string& line : d.runtime().logLinesSince(static_cast<std::size_t>(since), next))
         out.push_back(std::move(line));
     return {{"lines", out}, {"next", next}};
 }

@@ -1,5 +1,6 @@
 #include "platform/runtime/Runtime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -96,8 +97,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     currentRuntime = this;
     if (!(options_.dt > 0.0f) || !std::isfinite(options_.dt)) options_.dt = 1.0f / 60.0f;
 
-    log_ = std::make_shared<CaptureSink>();
-    Log::addSink(log_);
+    logStart_ = Log::capture().written();
     bool logFileFailed = false;
     std::string logFileError;
     if (!options_.logFile.empty()) {
@@ -221,7 +221,6 @@ Runtime::~Runtime() {
     if (services.settings == &settings_) services.settings = nullptr;
     for (auto& s : sinks_)
         Log::removeSink(s);
-    Log::removeSink(log_);
     if (!tempDir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(tempDir_, ec);
@@ -231,6 +230,24 @@ Runtime::~Runtime() {
 
 Runtime* Runtime::current() {
     return currentRuntime;
+}
+
+std::vector<std::string> Runtime::logLines() const {
+    std::size_t next = 0;
+    return logLinesSince(0, next);
+}
+
+std::vector<std::string> Runtime::logLinesSince(std::size_t first, std::size_t& next) const {
+    // One capture for the process: a runtime's own would hold every line twice.
+    std::vector<std::string> lines = Log::capture().linesSince(logStart_ + first, next);
+    next -= std::min(next, logStart_);
+    return lines;
+}
+
+bool Runtime::logContains(std::string_view fragment) const {
+    std::vector<std::string> lines = logLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
 
 ScriptedInputSource& Runtime::scriptedInput() {

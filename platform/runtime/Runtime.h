@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -127,16 +128,18 @@ class Runtime {
     int screenWidth() const { return options_.screenWidth; }
     int screenHeight() const { return options_.screenHeight; }
 
-    // The log lines written since this runtime began.
-    std::vector<std::string> logLines() const { return log_->lines(); }
-    const CaptureSink& log() const { return *log_; }
+    // The log lines written since this runtime began (those the process's capture still
+    // holds), numbered from 0 at its start; logLinesSince as CaptureSink::linesSince.
+    std::vector<std::string> logLines() const;
+    std::vector<std::string> logLinesSince(std::size_t first, std::size_t& next) const;
+    bool logContains(std::string_view fragment) const;
 
     static Runtime* current();
 
   private:
     RuntimeOptions options_;
     std::filesystem::path tempDir_;
-    std::shared_ptr<CaptureSink> log_;
+    std::size_t logStart_ = 0; // the number of the first line in the capture written after it began
     std::vector<std::shared_ptr<LogSink>> sinks_;
     Settings settings_;
     std::unique_ptr<DataFolder> dataFolder_;

@@ -169,7 +169,7 @@ TEST_F(AdaptersTest, AudienceNetworkAnswersShownOnceAnAdHasLoaded) {
     run.seconds(0.3);
     ASSERT_EQ(seq.fb->ShowInterstitial(), true);
     run.rt->step(1); // the impression creates and loads the next ad at once
-    EXPECT_TRUE(run.rt->log().contains("show"));
+    EXPECT_TRUE(run.rt->logContains("show"));
     run.net("audience").config().latency = 5.0;
     run.closeAndReload();
     EXPECT_EQ(seq.fb->ShowInterstitial(), true) << "true again while the next ad still loads";

@@ -155,7 +155,7 @@ TEST_F(ReaderTest, ADownloadErrorStartsTheSequencerOffline) {
     FeedServer down; // serves nothing: every request is a 404
     FeedRun run(down.base(), data.path());
     run.open();
-    EXPECT_TRUE(run.rt->log().contains("Error"));
+    EXPECT_TRUE(run.rt->logContains("Error"));
     for (int e = 0; e < 5; ++e)
         EXPECT_EQ(run.entry(e)["interstitial"].size(), 4u) << "offline lists for every entry, " << e;
     EXPECT_EQ(run.entry(3)["rewarded"].size(), 3u);
@@ -171,7 +171,7 @@ TEST_F(ReaderTest, OfflineAtStartRequestsNothingAndFallsBackToNothing) {
     run.engine().createObject("Feed").addComponent<Reader>();
     run.seconds(1);
     EXPECT_TRUE(server.requested().empty());
-    EXPECT_TRUE(run.rt->log().contains("Internet Not Available..."));
+    EXPECT_TRUE(run.rt->logContains("Internet Not Available..."));
     EXPECT_FALSE(AdsSequence::Internet_Available);
     EXPECT_EQ(run.net("kesto").initializeCalls(), 0) << "no offline start-up without a failed download";
 }

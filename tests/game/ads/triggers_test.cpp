@@ -118,7 +118,7 @@ TEST_F(TriggersTest, PanelsShowThePopUpAndTheirBannerAndClosingRemovesEveryBanne
         run.rt->step(1);
         panel.setActive(true);
         EXPECT_EQ(run.rt->ads().banners().size(), before + 1 + c.banners);
-        EXPECT_TRUE(run.rt->log().contains("In")) << "the pop-up was asked to show";
+        EXPECT_TRUE(run.rt->logContains("In")) << "the pop-up was asked to show";
         run.seconds(0.3);
         EXPECT_EQ(run.rt->ads().visibleBanners().size(), 1 + c.banners);
         panel.setActive(false);

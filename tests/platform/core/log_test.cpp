@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace talon;
 
 TEST(Log, CaptureKeepsLinesAndBuildsParts) {
@@ -32,4 +36,29 @@ TEST(Log, CaptureKeepsTheLatestLinesOfALongRunWithTheirNumbers) {
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0], "line 1000");
     EXPECT_TRUE(sink.linesSince(5000, next).empty());
+}
+
+// The capture keeps its lines' text back to back: lines of every length, empty ones and
+// long ones among them, come back whole while the oldest go, and after a clear.
+TEST(Log, CaptureGivesBackEachLineWholeAsTheOldestGo) {
+    CaptureSink sink(3);
+    const std::vector<std::string> written = {"a", "", std::string(700, 'x') + "end", "line with spaces",
+                                              "", "\xc3\xa9t\xc3\xa9", std::string(5000, 'y')};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        sink.write(LogLevel::Info, written[i]);
+        const std::size_t kept = std::min<std::size_t>(i + 1, 3);
+        std::vector<std::string> expected(written.begin() + static_cast<std::ptrdiff_t>(i + 1 - kept),
+                                          written.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        EXPECT_EQ(sink.lines(), expected) << "after line " << i;
+        std::size_t next = 0;
+        EXPECT_EQ(sink.linesSince(i, next), std::vector<std::string>{written[i]}) << "line " << i;
+        EXPECT_EQ(next, i + 1);
+    }
+    EXPECT_EQ(sink.count("y"), 1u);
+    EXPECT_FALSE(sink.contains("end"));
+    sink.clear();
+    EXPECT_TRUE(sink.lines().empty());
+    sink.write(LogLevel::Info, "after");
+    std::size_t next = 0;
+    EXPECT_EQ(sink.linesSince(written.size(), next), std::vector<std::string>{"after"});
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/media/DataFolder.h"
 #include "platform/net/WebClient.h"
@@ -94,6 +95,24 @@ TEST(Runtime, ServicesBelongToTheRunAndEndWithIt) {
     EXPECT_EQ(WebClient::current(), nullptr);
     EXPECT_EQ(Runtime::current(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder)); // the temporary folder went with the run
+}
+
+// A runtime reads the process's one log: it sees the lines written since it began,
+// numbered from its start, and none from before it.
+TEST(Runtime, LogLinesAreThoseSinceTheRuntimeBeganNumberedFromItsStart) {
+    Log::info("before the runtime");
+    Runtime rt(testContent());
+    Log::info("first of the run");
+    Log::info("second of the run");
+    std::size_t next = 0;
+    std::vector<std::string> lines = rt.logLinesSince(0, next);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "before the runtime"), 0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "first of the run");
+    EXPECT_EQ(next, lines.size());
+    EXPECT_EQ(rt.logLinesSince(next - 1, next), std::vector<std::string>{"second of the run"});
+    EXPECT_TRUE(rt.logLinesSince(next, next).empty());
+    EXPECT_EQ(rt.logLines(), lines);
 }
 
 TEST(Runtime, PreferenceWritesReachTheDiskAtTheEndOfTheFrame) {
