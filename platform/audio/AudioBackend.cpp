@@ -26,6 +26,14 @@ void NullAudioBackend::start(VoiceId voice, const AudioClip& clip, float volume,
 void NullAudioBackend::stop(VoiceId voice) {
     if (stopped.size() >= 4096) stopped.erase(stopped.begin(), stopped.begin() + 2048);
     stopped.push_back(voice);
+    volumes.erase(voice);
+    pans.erase(voice);
+}
+
+void NullAudioBackend::keep(std::map<VoiceId, float>& values, VoiceId voice, float value) {
+    values[voice] = value;
+    // Voice numbers only grow: the first are the oldest.
+    if (values.size() > kKeptVoices) values.erase(values.begin());
 }
 
 } // namespace talon

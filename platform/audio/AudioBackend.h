@@ -2,6 +2,7 @@
 // records what it was asked; the SDL backend mixes recordings and generated tones. Sources track
 // their playing state themselves, so every backend agrees on isPlaying.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,15 +43,21 @@ class NullAudioBackend : public AudioBackend {
     };
     void start(VoiceId voice, const AudioClip& clip, float volume, bool loop) override;
     void stop(VoiceId voice) override;
-    void setVoiceVolume(VoiceId voice, float volume) override { volumes[voice] = volume; }
-    void setVoicePan(VoiceId voice, float pan) override { pans[voice] = pan; }
+    void setVoiceVolume(VoiceId voice, float volume) override { keep(volumes, voice, volume); }
+    void setVoicePan(VoiceId voice, float pan) override { keep(pans, voice, pan); }
     void setPaused(bool p) override { paused = p; }
     void setListenerVolume(float v) override { listenerVolume = v; }
     std::vector<Start> started;
     std::vector<VoiceId> stopped;
-    std::map<VoiceId, float> volumes, pans; // the last set for each voice
+    // The last set for each voice not stopped, of the latest voices: one-shots end by
+    // themselves without a stop, so the oldest go past a bound.
+    std::map<VoiceId, float> volumes, pans;
+    static constexpr std::size_t kKeptVoices = 4096;
     bool paused = false;
     float listenerVolume = 1.0f;
+
+  private:
+    static void keep(std::map<VoiceId, float>& values, VoiceId voice, float value);
 };
 
 } // namespace talon

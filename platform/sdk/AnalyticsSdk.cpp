@@ -38,6 +38,8 @@ void AnalyticsSdk::pump() {
 }
 
 void AnalyticsSdk::logEvent(const std::string& name, nlohmann::json params) {
+    // The latest in memory, every one in the file: a game played for hours does not grow.
+    if (events_.size() >= kKeptEvents) events_.erase(events_.begin(), events_.begin() + kKeptEvents / 2);
     events_.push_back({name, params});
     if (!folder_) return;
     auto path = folder_->resolve(fileName);

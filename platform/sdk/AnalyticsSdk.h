@@ -2,6 +2,7 @@
 // with parameters. Each event is kept in memory (the driver's "analytics" command answers
 // them) and appended as one JSON line to analytics.jsonl in the data folder.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +47,9 @@ class AnalyticsSdk {
 
     void pump();
 
+    // The latest events, at most kKeptEvents (the oldest half goes when it is full).
     const std::vector<AnalyticsEvent>& events() const { return events_; }
+    static constexpr std::size_t kKeptEvents = 2048;
     static std::optional<DependencyStatus> parseStatus(const std::string& text);
 
     static AnalyticsSdk* current();

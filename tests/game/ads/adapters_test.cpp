@@ -239,5 +239,21 @@ TEST(FbAnalyticsTest, ReportsQuestResultsOnceTheSdkIsAvailable) {
     }
 }
 
+// Hours of play log events without end: memory keeps the latest, the file every one.
+TEST(FbAnalyticsTest, MemoryKeepsTheLatestEventsAndTheFileEveryOne) {
+    AdsRun run({});
+    AnalyticsSdk& sdk = run.rt->analytics();
+    const std::size_t before = sdk.events().size();
+    const std::size_t logged = 2 * AnalyticsSdk::kKeptEvents + 3;
+    for (std::size_t i = 0; i < logged; ++i)
+        sdk.logEvent("tick", {{"i", i}});
+    EXPECT_LE(sdk.events().size(), AnalyticsSdk::kKeptEvents);
+    EXPECT_EQ(sdk.events().back().params, (Json{{"i", logged - 1}}));
+    EXPECT_EQ(sdk.events()[sdk.events().size() - 2].params, (Json{{"i", logged - 2}}));
+    auto file = run.rt->dataFolder().readFile(AnalyticsSdk::fileName);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::count(file->begin(), file->end(), '\n'), static_cast<long>(before + logged));
+}
+
 } // namespace
 } // namespace talon::test

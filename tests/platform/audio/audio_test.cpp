@@ -208,4 +208,38 @@ TEST_F(AudioTest, PlacedSourcesFadeWithDistanceAndPanToTheirSide) {
     }
 }
 
+// What the null backend keeps of its voices stays bounded over hours of play: a stopped
+// voice's settings go, and one-shots that end by themselves (no stop for them) give way
+// to the latest, which keep theirs.
+TEST_F(AudioTest, NullBackendForgetsStoppedAndOldVoices) {
+    auto& s = makeSource();
+    s.spatialBlend = 1.0f;
+    s.minDistance = 1;
+    s.maxDistance = 100;
+    engine.createObject("ears").addComponent<AudioListener>();
+    s.clip = AudioClip::tone("hum", 5.0f);
+    s.loop = true;
+    s.transform().setPosition({10, 0, 0});
+    s.Play();
+    frames(1);
+    const VoiceId looped = backend->started.back().voice;
+    ASSERT_TRUE(backend->volumes.count(looped));
+    ASSERT_TRUE(backend->pans.count(looped));
+    s.Stop();
+    EXPECT_FALSE(backend->volumes.count(looped));
+    EXPECT_FALSE(backend->pans.count(looped));
+
+    const AudioClip hit = AudioClip::tone("hit", 0.01f);
+    for (std::size_t i = 0; i < 2 * NullAudioBackend::kKeptVoices; ++i) {
+        s.transform().setPosition({i % 2 ? 10.0f : -10.0f, 0, 0});
+        s.PlayOneShot(hit);
+        frames(1); // placed again, then ended by itself
+    }
+    EXPECT_LE(backend->volumes.size(), NullAudioBackend::kKeptVoices);
+    EXPECT_LE(backend->pans.size(), NullAudioBackend::kKeptVoices);
+    const VoiceId last = backend->started.back().voice;
+    ASSERT_TRUE(backend->pans.count(last)) << "the latest voice keeps its settings";
+    EXPECT_NEAR(backend->pans[last], 1.0f, 1e-5f);
+}
+
 } // namespace
