@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "game/bot/Autoplay.h"
 #include "game/quests/QuestManager.h"
 #include "game/quests/SavedState.h"
@@ -30,12 +34,17 @@ double wallSeconds() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// VmRSS and VmHWM of this process, in MiB.
+// VmRSS and VmHWM of this process, and the heap in use (allocated blocks, whether in
+// the allocator's arenas or mapped on their own: the part RSS holds that can grow), in MiB.
 struct Memory {
-    double rss = 0.0, peak = 0.0;
+    double rss = 0.0, peak = 0.0, heap = 0.0;
 };
 Memory memory() {
     Memory m;
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    m.heap = static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#endif
     std::ifstream in("/proc/self/status");
     std::string key;
     long kb = 0;
@@ -100,8 +109,8 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
 
     std::printf("soak: %.2f h of play, a line every %.0f min of play\n", options.gameHours,
                 options.reportMinutes);
-    std::printf("%8s %8s %9s %9s %10s %10s %7s %7s %7s %6s\n", "play h", "wall s", "rss MiB", "peak MiB",
-                "frame ms", "max ms", "quests", "games", "errors", "warns");
+    std::printf("%8s %8s %9s %9s %9s %10s %10s %7s %7s %7s %6s\n", "play h", "wall s", "rss MiB", "peak MiB",
+                "heap MiB", "frame ms", "max ms", "quests", "games", "errors", "warns");
     std::fflush(stdout);
     double nextReport = interval;
     int quests = 0, games = 0, failed = 0, skipped = 0;
@@ -109,7 +118,7 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
     double frameSum = 0.0, frameMax = 0.0;
     long frames = 0;
     struct Row {
-        double hours, rss, peak, frameMs;
+        double hours, rss, peak, heap, frameMs;
     };
     std::vector<Row> rows;
     // When the first game ended and the peak then: by that time every quest's content
@@ -142,9 +151,9 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
             if (played() >= nextReport) {
                 Memory m = memory();
                 const double mean = frames ? frameSum / static_cast<double>(frames) : 0.0;
-                rows.push_back({played() / 3600.0, m.rss, m.peak, mean});
-                std::printf("%8.2f %8.0f %9.1f %9.1f %10.3f %10.1f %7d %7d %7ld %6ld\n", played() / 3600.0,
-                            wallSeconds() - wallStart, m.rss, m.peak, mean, frameMax, quests, games,
+                rows.push_back({played() / 3600.0, m.rss, m.peak, m.heap, mean});
+                std::printf("%8.2f %8.0f %9.1f %9.1f %9.1f %10.3f %10.1f %7d %7d %7ld %6ld\n", played() / 3600.0,
+                            wallSeconds() - wallStart, m.rss, m.peak, m.heap, mean, frameMax, quests, games,
                             problems->errors(), problems->warnings());
                 std::fflush(stdout);
                 frameSum = frameMax = 0.0;
@@ -212,6 +221,9 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
             "soak: peak RSS %.1f MiB at 1 h, %.1f MiB at the end (%+.1f %%); frame %.3f ms in the interval "
             "to 1 h, %.3f ms in the last\n",
             first->peak, end.peak, growth, first->frameMs, rows.back().frameMs);
+        if (first->heap > 0.0)
+            std::printf("soak: heap in use %.1f MiB at 1 h, %.1f MiB at the end (%+.1f %%)\n", first->heap, end.heap,
+                        (end.heap - first->heap) / first->heap * 100.0);
     }
     if (firstGame.peak > 0.0)
         std::printf(
