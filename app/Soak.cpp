@@ -152,9 +152,9 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
                 Memory m = memory();
                 const double mean = frames ? frameSum / static_cast<double>(frames) : 0.0;
                 rows.push_back({played() / 3600.0, m.rss, m.peak, m.heap, mean});
-                std::printf("%8.2f %8.0f %9.1f %9.1f %9.1f %10.3f %10.1f %7d %7d %7ld %6ld\n", played() / 3600.0,
-                            wallSeconds() - wallStart, m.rss, m.peak, m.heap, mean, frameMax, quests, games,
-                            problems->errors(), problems->warnings());
+                std::printf("%8.2f %8.0f %9.1f %9.1f %9.1f %10.3f %10.1f %7d %7d %7ld %6ld\n",
+                            played() / 3600.0, wallSeconds() - wallStart, m.rss, m.peak, m.heap, mean,
+                            frameMax, quests, games, problems->errors(), problems->warnings());
                 std::fflush(stdout);
                 frameSum = frameMax = 0.0;
                 frames = 0;
@@ -222,8 +222,8 @@ int runSoak(Runtime& rt, const SoakOptions& options) {
             "to 1 h, %.3f ms in the last\n",
             first->peak, end.peak, growth, first->frameMs, rows.back().frameMs);
         if (first->heap > 0.0)
-            std::printf("soak: heap in use %.1f MiB at 1 h, %.1f MiB at the end (%+.1f %%)\n", first->heap, end.heap,
-                        (end.heap - first->heap) / first->heap * 100.0);
+            std::printf("soak: heap in use %.1f MiB at 1 h, %.1f MiB at the end (%+.1f %%)\n", first->heap,
+                        end.heap, (end.heap - first->heap) / first->heap * 100.0);
     }
     if (firstGame.peak > 0.0)
         std::printf(

@@ -42,8 +42,13 @@ TEST(Log, CaptureKeepsTheLatestLinesOfALongRunWithTheirNumbers) {
 // long ones among them, come back whole while the oldest go, and after a clear.
 TEST(Log, CaptureGivesBackEachLineWholeAsTheOldestGo) {
     CaptureSink sink(3);
-    const std::vector<std::string> written = {"a", "", std::string(700, 'x') + "end", "line with spaces",
-                                              "", "\xc3\xa9t\xc3\xa9", std::string(5000, 'y')};
+    const std::vector<std::string> written = {"a",
+                                              "",
+                                              std::string(700, 'x') + "end",
+                                              "line with spaces",
+                                              "",
+                                              "\xc3\xa9t\xc3\xa9",
+                                              std::string(5000, 'y')};
     for (std::size_t i = 0; i < written.size(); ++i) {
         sink.write(LogLevel::Info, written[i]);
         const std::size_t kept = std::min<std::size_t>(i + 1, 3);
