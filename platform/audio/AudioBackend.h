@@ -52,7 +52,7 @@ class NullAudioBackend : public AudioBackend {
     // The last set for each voice not stopped, of the latest voices: one-shots end by
     // themselves without a stop, so the oldest go past a bound.
     std::map<VoiceId, float> volumes, pans;
-    static constexpr std::size_t kKeptVoices = 4096;
+    static constexpr std::size_t kKeptVoices = 1024;
     bool paused = false;
     float listenerVolume = 1.0f;
 
