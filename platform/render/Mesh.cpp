@@ -266,7 +266,7 @@ Mesh Mesh::build(MeshKind kind) {
     return m;
 }
 
-Mesh Mesh::terrain(const Heightfield& field, int chunkCells) {
+Mesh Mesh::terrain(const Heightfield& field, int chunkCells, int levels) {
     Mesh m;
     if (!field.valid()) return m;
     const int nx = field.resolutionX(), nz = field.resolutionZ();
@@ -297,6 +297,7 @@ Mesh Mesh::terrain(const Heightfield& field, int chunkCells) {
     m.indices.reserve(static_cast<std::size_t>(nx - 1) * (nz - 1) * 6);
     auto at = [nx](int ix, int iz) { return static_cast<std::uint32_t>(iz * nx + ix); };
     const int chunk = std::max(chunkCells, 1);
+    std::vector<glm::ivec2> origins; // each part's first cell
     for (int cz = 0; cz + 1 < nz; cz += chunk)
         for (int cx = 0; cx + 1 < nx; cx += chunk) {
             Part part;
@@ -314,10 +315,90 @@ Mesh Mesh::terrain(const Heightfield& field, int chunkCells) {
                 part.boundsMin = glm::min(part.boundsMin, m.vertices[m.indices[i]].position);
                 part.boundsMax = glm::max(part.boundsMax, m.vertices[m.indices[i]].position);
             }
-            if (part.count > 0) m.parts.push_back(part);
+            if (part.count > 0) {
+                m.parts.push_back(part);
+                origins.emplace_back(cx, cz);
+            }
         }
+    if (levels > 1) m.addTerrainLevels(nx, nz, chunk, levels, origins);
     m.computeBounds();
     return m;
+}
+
+void Mesh::addTerrainLevels(int nx, int nz, int chunk, int levels, const std::vector<glm::ivec2>& origins) {
+    auto at = [nx](int ix, int iz) { return static_cast<std::uint32_t>(iz * nx + ix); };
+    // A level's grid lines in a chunk: every step-th sample from the chunk's start, and its
+    // last sample, so that a coarser level's edge samples are a subset of a finer one's.
+    auto levelLines = [](int from, int to, int step) {
+        std::vector<int> lines;
+        for (int i = from; i < to; i += step)
+            lines.push_back(i);
+        lines.push_back(to);
+        return lines;
+    };
+    for (std::size_t n = 0; n < parts.size() && n < origins.size(); ++n) {
+        Part& p = parts[n];
+        const int cx = origins[n].x, cz = origins[n].y;
+        const int ex = std::min(cx + chunk, nx - 1), ez = std::min(cz + chunk, nz - 1);
+        // The chunk's inner edges, as runs of samples (the field's own border has no
+        // neighbour and keeps its edge clean).
+        struct Edge {
+            bool alongX;
+            int fixed, from, to;
+        };
+        std::vector<Edge> edges;
+        if (cz > 0) edges.push_back({true, cz, cx, ex});
+        if (ez < nz - 1) edges.push_back({true, ez, cx, ex});
+        if (cx > 0) edges.push_back({false, cx, cz, ez});
+        if (ex < nx - 1) edges.push_back({false, ex, cz, ez});
+        auto sample = [&](const Edge& e, int i) { return e.alongX ? at(i, e.fixed) : at(e.fixed, i); };
+        // The skirts reach below the widest gap two levels can leave along an edge.
+        float gap = 0.0f;
+        for (int level = 1; level < levels; ++level)
+            for (const Edge& e : edges) {
+                std::vector<int> lines = levelLines(e.from, e.to, 1 << level);
+                for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+                    float h0 = vertices[sample(e, lines[k])].position.y,
+                          h1 = vertices[sample(e, lines[k + 1])].position.y;
+                    for (int i = lines[k] + 1; i < lines[k + 1]; ++i) {
+                        float t =
+                            static_cast<float>(i - lines[k]) / static_cast<float>(lines[k + 1] - lines[k]);
+                        gap =
+                            std::max(gap, std::abs(vertices[sample(e, i)].position.y - (h0 + t * (h1 - h0))));
+                    }
+                }
+            }
+        const float drop = 2.0f * gap + 0.5f;
+        for (int level = 0; level < levels; ++level) {
+            const int step = 1 << level;
+            Range r;
+            r.first = static_cast<std::uint32_t>(indices.size());
+            std::vector<int> xs = levelLines(cx, ex, step), zs = levelLines(cz, ez, step);
+            for (std::size_t j = 0; j + 1 < zs.size(); ++j)
+                for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+                    addTriangle(at(xs[i], zs[j]), at(xs[i + 1], zs[j]), at(xs[i], zs[j + 1]));
+                    addTriangle(at(xs[i + 1], zs[j]), at(xs[i + 1], zs[j + 1]), at(xs[i], zs[j + 1]));
+                }
+            for (const Edge& e : edges) {
+                std::vector<int> lines = levelLines(e.from, e.to, step);
+                std::uint32_t below = static_cast<std::uint32_t>(vertices.size());
+                for (int i : lines) {
+                    MeshVertex v = vertices[sample(e, i)];
+                    v.position.y -= drop;
+                    vertices.push_back(v);
+                }
+                // Both sides: a crack can open on either.
+                for (std::uint32_t k = 0; k + 1 < lines.size(); ++k) {
+                    std::uint32_t a = sample(e, lines[k]), b = sample(e, lines[k + 1]);
+                    std::uint32_t a2 = below + k, b2 = below + k + 1;
+                    indices.insert(indices.end(), {a, b, b2, a, b2, a2, a, b2, b, a, a2, b2});
+                }
+            }
+            r.count = static_cast<std::uint32_t>(indices.size()) - r.first;
+            p.levels.push_back(r);
+        }
+        p.boundsMin.y -= drop;
+    }
 }
 
 Mesh Mesh::sky(int rowsUp, int rowsDown, int around) {

@@ -72,7 +72,23 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
+// The terrain in chunks of 16 x 16 cells, each drawn at one of four levels of detail by
+// how near it comes to the eye: a triangle spans one cell, two, four or eight. Far away
+// the finest level's thin slivers cost the software rasteriser far more than they show.
+constexpr int kTerrainChunk = 16;
+constexpr int kTerrainLevels = 4;
+constexpr std::array<float, kTerrainLevels - 1> kTerrainLevelFrom = {80.0f, 200.0f, 450.0f}; // metres
+
 } // namespace
+
+int GlRenderer::terrainLevel(const GpuMesh::Part& part, float nearest) {
+    if (part.levels.empty()) return -1;
+    int level = 0;
+    while (level + 1 < static_cast<int>(part.levels.size()) &&
+           nearest > kTerrainLevelFrom[static_cast<std::size_t>(level)])
+        ++level;
+    return level;
+}
 
 GlRenderer::GlRenderer() {
     meshProgram_ = gl::buildProgram({gl::kLighting, meshVertex}, meshFragment, "mesh");
@@ -109,9 +125,16 @@ GlRenderer::GpuMesh GlRenderer::upload(const Mesh& mesh) {
     g.count = static_cast<GLsizei>(mesh.indices.size());
     g.centre = 0.5f * (mesh.boundsMin + mesh.boundsMax);
     g.radius = 0.5f * glm::length(mesh.boundsMax - mesh.boundsMin);
-    for (const Mesh::Part& p : mesh.parts)
-        g.parts.push_back({p.first, static_cast<GLsizei>(p.count), 0.5f * (p.boundsMin + p.boundsMax),
-                           0.5f * glm::length(p.boundsMax - p.boundsMin)});
+    for (const Mesh::Part& p : mesh.parts) {
+        GpuMesh::Part part{p.first,
+                           static_cast<GLsizei>(p.count),
+                           0.5f * (p.boundsMin + p.boundsMax),
+                           0.5f * glm::length(p.boundsMax - p.boundsMin),
+                           {}};
+        for (const Mesh::Range& r : p.levels)
+            part.levels.push_back({r.first, static_cast<GLsizei>(r.count)});
+        g.parts.push_back(std::move(part));
+    }
     if (g.count == 0) return g;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -163,7 +186,7 @@ const GlRenderer::GpuMesh* GlRenderer::meshFor(const MeshRenderer& r) {
             }
         TerrainEntry& e = terrains_[field.get()];
         e.field = field;
-        e.mesh = upload(Mesh::terrain(*field));
+        e.mesh = upload(Mesh::terrain(*field, kTerrainChunk, kTerrainLevels));
         return &e.mesh;
     }
     int key = static_cast<int>(r.mesh);
@@ -226,13 +249,15 @@ void GlRenderer::collectMeshes(const RenderList& list, const GlFrame& frame) {
         bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
         auto& out = m.color.a < 0.999f ? blended_ : opaque_;
         if (mesh->parts.empty()) {
-            out.push_back({mesh, nullptr, mirrored, glm::distance(centre, frame.eye), inst});
+            out.push_back({mesh, nullptr, -1, mirrored, glm::distance(centre, frame.eye), inst});
             continue;
         }
         for (const GpuMesh::Part& part : mesh->parts) {
             glm::vec3 c = glm::vec3(model * glm::vec4(part.centre, 1.0f));
-            if (!gl::sphereVisible(frame.planes, c, part.radius * scale)) continue;
-            out.push_back({mesh, &part, mirrored, glm::distance(c, frame.eye), inst});
+            float r = part.radius * scale;
+            if (!gl::sphereVisible(frame.planes, c, r)) continue;
+            float distance = glm::distance(c, frame.eye);
+            out.push_back({mesh, &part, terrainLevel(part, distance - r), mirrored, distance, inst});
         }
     }
 }
@@ -280,9 +305,13 @@ void GlRenderer::draw(const Draw& d, std::size_t first, std::size_t count) {
     glFrontFace(d.mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(d.mesh->vao);
     gl::bindInstanceAttributes(instanceBuffer_, first * sizeof(gl::Instance), sizeof(gl::Instance), 3);
-    GLsizei n = d.part ? d.part->count : d.mesh->count;
-    auto offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(d.part ? d.part->first : 0) *
-                                                sizeof(std::uint32_t));
+    GpuMesh::Range range{0, d.mesh->count};
+    if (d.part)
+        range = d.level >= 0 ? d.part->levels[static_cast<std::size_t>(d.level)]
+                             : GpuMesh::Range{d.part->first, d.part->count};
+    GLsizei n = range.count;
+    auto offset =
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(range.first) * sizeof(std::uint32_t));
     glDrawElementsInstanced(GL_TRIANGLES, n, GL_UNSIGNED_INT, offset, static_cast<GLsizei>(count));
     stats_.drawn += static_cast<int>(count);
     ++stats_.batches;
@@ -297,6 +326,9 @@ void GlRenderer::drawOpaque(const RenderList& list, const GlFrame& frame) {
     light_.set(frame);
     for (const Batch& b : batches_)
         draw(opaque_[b.first], b.first, b.count);
+    // A software rasteriser's threads start on these while the models' vertices are
+    // worked out here.
+    glFlush();
     if (!models_ || !models_->ok()) return;
     models_->prepare(list, frame);
     models_->drawOpaque();

@@ -50,11 +50,16 @@ class GlRenderer {
         GLsizei count = 0;
         glm::vec3 centre{0.0f};
         float radius = 0.0f;
+        struct Range {
+            std::uint32_t first;
+            GLsizei count;
+        };
         struct Part {
             std::uint32_t first;
             GLsizei count;
             glm::vec3 centre;
             float radius;
+            std::vector<Range> levels; // of detail, finest first; empty: the one run above
         };
         std::vector<Part> parts; // terrain chunks, culled one by one
     };
@@ -66,6 +71,7 @@ class GlRenderer {
     struct Draw {
         const GpuMesh* mesh;
         const GpuMesh::Part* part; // nullptr: the whole mesh
+        int level;                 // the part's level of detail; -1: its one run
         bool mirrored;
         float distance;
         gl::Instance instance;
@@ -74,6 +80,8 @@ class GlRenderer {
         std::size_t first, count;
         float nearest;
     };
+    // The level of detail for a terrain part whose nearest point is so far from the eye.
+    static int terrainLevel(const GpuMesh::Part& part, float nearest);
     void collectMeshes(const RenderList& list, const GlFrame& frame);
     void batchAndUpload();
     void draw(const Draw& d, std::size_t first, std::size_t count);

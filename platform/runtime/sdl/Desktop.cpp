@@ -115,6 +115,8 @@ class DesktopApp {
     Image readBack();
     bool save(const Image& image, const std::string& path);
     void present();
+    // Shows the frame drawn last if it has not been shown yet.
+    void presentPending();
 
     Runtime& rt_;
     DesktopOptions options_;
@@ -133,6 +135,9 @@ class DesktopApp {
     bool screenshotKey_ = false;
     int screenshotCount_ = 0;
     bool touchControls_ = true;
+    // A frame drawn and handed to the rasteriser but not shown yet (see frameEnded).
+    bool pending_ = false;
+    bool vsync_ = false;
     // timing
     std::uint64_t lastPresent_ = 0;
     double renderSeconds_ = 0.0;
@@ -177,8 +182,11 @@ bool DesktopApp::open() {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    bool vsync = options_.vsync && !options_.benchmark;
-    if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) Log::info("desktop: no vsync on this display");
+    vsync_ = options_.vsync && !options_.benchmark;
+    if (SDL_GL_SetSwapInterval(vsync_ ? 1 : 0) != 0 && vsync_) {
+        Log::info("desktop: no vsync on this display");
+        vsync_ = false;
+    }
     Log::info(std::string("desktop: OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
               " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
@@ -315,6 +323,8 @@ void DesktopApp::draw() {
     Engine& engine = rt_.engine();
     Camera* camera = Camera::main();
     renderer_->render(engine, camera, {w, h});
+    // A software rasteriser's threads start on the world while the interface is laid out.
+    glFlush();
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -388,8 +398,20 @@ void DesktopApp::present() {
     lastPresent_ = now;
 }
 
+void DesktopApp::presentPending() {
+    if (!pending_) return;
+    pending_ = false;
+    present();
+}
+
+// Without vsync a frame is shown when the next one is about to be drawn: a software
+// rasteriser's threads finish the picture while the game works out the next frame,
+// instead of each waiting on the other in turn. The picture reaches the window one game
+// update later. With vsync it is shown at once, so that waiting for the display adds no
+// frame of delay.
 void DesktopApp::frameEnded() {
     std::uint64_t start = SDL_GetPerformanceCounter();
+    presentPending();
     draw();
     if (screenshotKey_) {
         screenshotKey_ = false;
@@ -398,7 +420,9 @@ void DesktopApp::frameEnded() {
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
         save(readBack(), std::string("talon-") + stamp + "-" + std::to_string(++screenshotCount_) + ".png");
     }
-    present();
+    glFlush();
+    pending_ = true;
+    if (vsync_) presentPending();
     renderSeconds_ += seconds(SDL_GetPerformanceCounter() - start);
     modelsInView_ += renderer_->lastStats().models;
     posedInView_ += renderer_->lastStats().posed;
@@ -469,6 +493,7 @@ int DesktopApp::run() {
             if (options_.driver->quitRequested() || reader->ended()) break;
             if (!handled) {
                 // Nothing to run: show the standing picture and wait a little.
+                presentPending();
                 draw();
                 present();
                 pumpEvents();
@@ -480,6 +505,7 @@ int DesktopApp::run() {
         if (options_.beforeFrame) options_.beforeFrame(frame);
         if (options_.pictureNow)
             if (std::string path = options_.pictureNow(); !path.empty()) {
+                presentPending();
                 draw();
                 save(readBack(), path);
             }
@@ -491,6 +517,7 @@ int DesktopApp::run() {
         engine.runFrame(fixedDt ? dt : std::clamp(dt, 0.0f, 0.25f));
         ++frame;
     }
+    presentPending();
     double total = seconds(SDL_GetPerformanceCounter() - begin);
     double cpu = static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
 

@@ -134,7 +134,134 @@ TEST(MeshTest, TerrainChunksCoverEveryTriangleOnceWithinTheirBounds) {
     EXPECT_EQ(m.parts.back().count, 4u * 4u * 6u);
 }
 
+// The skirt segments of one part at one level: the two edge samples it hangs from
+// (grid vertices) and how far below them it reaches.
+struct Skirt {
+    glm::vec3 a, b;
+    float drop;
+};
+
+std::vector<Skirt> skirtsOf(const Mesh& m, const Mesh::Range& r, std::uint32_t gridVertices, float& area) {
+    std::vector<Skirt> out;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> seen; // a skirt has a triangle for each side
+    area = 0.0f;
+    for (std::uint32_t t = r.first; t < r.first + r.count; t += 3) {
+        std::array<std::uint32_t, 3> v = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
+        int onGrid = 0;
+        for (std::uint32_t i : v)
+            onGrid += i < gridVertices ? 1 : 0;
+        if (onGrid == 3) {
+            glm::vec3 p = m.vertices[v[0]].position, q = m.vertices[v[1]].position,
+                      s = m.vertices[v[2]].position;
+            area += 0.5f * std::abs((q.x - p.x) * (s.z - p.z) - (s.x - p.x) * (q.z - p.z));
+            continue;
+        }
+        if (onGrid != 2) continue;
+        std::vector<std::uint32_t> onTop;
+        glm::vec3 below{0.0f};
+        for (std::uint32_t i : v) {
+            if (i < gridVertices)
+                onTop.push_back(i);
+            else
+                below = m.vertices[i].position;
+        }
+        if (!seen.emplace(std::min(onTop[0], onTop[1]), std::max(onTop[0], onTop[1])).second) continue;
+        std::array<glm::vec3, 2> top = {m.vertices[onTop[0]].position, m.vertices[onTop[1]].position};
+        const glm::vec3& over =
+            std::abs(top[0].x - below.x) + std::abs(top[0].z - below.z) < 1e-4f ? top[0] : top[1];
+        EXPECT_LT(std::abs(over.x - below.x) + std::abs(over.z - below.z), 1e-4f)
+            << "a skirt hangs straight down";
+        out.push_back({top[0], top[1], over.y - below.y});
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(MeshTest, TerrainLevelsCoverTheirChunkAndLeaveNoCrackAgainstAnotherLevel) {
+    // Rough ground, so that coarser levels leave their neighbours' edges by metres.
+    Heightfield field = Heightfield::generate(37, {90.0f, 90.0f}, 12.0f, 20.0f, 7);
+    ASSERT_TRUE(field.valid()) << field.problem();
+    const int levels = 3;
+    Mesh m = Mesh::terrain(field, 8, levels);
+    // The skirts face both ways, so only the indices are checked here.
+    for (std::uint32_t i : m.indices)
+        ASSERT_LT(i, m.vertices.size());
+    const auto grid = static_cast<std::uint32_t>(field.resolutionX() * field.resolutionZ());
+    ASSERT_EQ(m.parts.size(), 25u);
+    const float edge = 90.0f;
+    // Every level's surface covers its chunk's ground once, with fewer triangles the
+    // coarser it is; its skirts hang from inner edges only.
+    std::vector<std::vector<std::vector<Skirt>>> skirts(m.parts.size());
+    for (std::size_t n = 0; n < m.parts.size(); ++n) {
+        const Mesh::Part& p = m.parts[n];
+        ASSERT_EQ(p.levels.size(), static_cast<std::size_t>(levels));
+        float ground = (p.boundsMax.x - p.boundsMin.x) * (p.boundsMax.z - p.boundsMin.z);
+        for (int l = 0; l < levels; ++l) {
+            SCOPED_TRACE("part " + std::to_string(n) + " level " + std::to_string(l));
+            float area = 0.0f;
+            skirts[n].push_back(skirtsOf(m, p.levels[static_cast<std::size_t>(l)], grid, area));
+            EXPECT_NEAR(area, ground, 1e-2f * ground);
+            if (l > 0)
+                EXPECT_LT(p.levels[static_cast<std::size_t>(l)].count,
+                          p.levels[static_cast<std::size_t>(l - 1)].count);
+            for (const Skirt& s : skirts[n].back()) {
+                for (const glm::vec3& v : {s.a, s.b})
+                    EXPECT_GE(v.y - s.drop, p.boundsMin.y - 1e-3f) << "inside the part's bounds";
+                bool border = (std::abs(s.a.x) < 1e-3f && std::abs(s.b.x) < 1e-3f) ||
+                              (std::abs(s.a.z) < 1e-3f && std::abs(s.b.z) < 1e-3f) ||
+                              (std::abs(s.a.x - edge) < 1e-3f && std::abs(s.b.x - edge) < 1e-3f) ||
+                              (std::abs(s.a.z - edge) < 1e-3f && std::abs(s.b.z - edge) < 1e-3f);
+                EXPECT_FALSE(border) << "no skirt on the field's own border";
+            }
+        }
+    }
+    // Where two parts meet at any two levels, the higher of their edges at each sample
+    // has a skirt reaching down to the lower one.
+    auto along = [](const Skirt& s, glm::vec2 at, float& top, float& bottom) {
+        glm::vec2 a(s.a.x, s.a.z), b(s.b.x, s.b.z);
+        float len = glm::length(b - a);
+        float t = glm::dot(at - a, b - a) / (len * len);
+        if (t < -1e-4f || t > 1.0f + 1e-4f || glm::length(a + t * (b - a) - at) > 1e-3f) return false;
+        top = s.a.y + t * (s.b.y - s.a.y);
+        bottom = top - s.drop;
+        return true;
+    };
+    auto apart = [](const Skirt& a, const Skirt& b) {
+        const float e = 1e-3f;
+        return std::max(a.a.x, a.b.x) < std::min(b.a.x, b.b.x) - e ||
+               std::max(b.a.x, b.b.x) < std::min(a.a.x, a.b.x) - e ||
+               std::max(a.a.z, a.b.z) < std::min(b.a.z, b.b.z) - e ||
+               std::max(b.a.z, b.b.z) < std::min(a.a.z, a.b.z) - e;
+    };
+    int shared = 0;
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < m.parts.size(); ++i)
+        for (std::size_t j = i + 1; j < m.parts.size(); ++j)
+            for (int li = 0; li < levels; ++li)
+                for (int lj = 0; lj < levels; ++lj)
+                    for (const Skirt& si : skirts[i][static_cast<std::size_t>(li)])
+                        for (const Skirt& sj : skirts[j][static_cast<std::size_t>(lj)])
+                            for (float t = 0.0f; t <= 1.0f && !apart(si, sj); t += 0.125f) {
+                                glm::vec3 p = glm::mix(si.a, si.b, t);
+                                float topI, bottomI, topJ, bottomJ;
+                                glm::vec2 at(p.x, p.z);
+                                if (!along(si, at, topI, bottomI) || !along(sj, at, topJ, bottomJ)) continue;
+                                ++shared;
+                                widest = std::max(widest, std::abs(topI - topJ));
+                                float lower = std::min(topI, topJ), reach = topI >= topJ ? bottomI : bottomJ;
+                                EXPECT_LE(reach, lower + 1e-3f)
+                                    << "a crack at " << p.x << ", " << p.z << " between parts " << i
+                                    << " (level " << li << ") and " << j << " (level " << lj << ")";
+                            }
+    EXPECT_GT(shared, 0) << "neighbours share edges";
+    EXPECT_GT(widest, 0.5f) << "the levels do leave gaps to close on this ground";
+    // Without levels the mesh is as before: one run a part and the grid's vertices only.
+    Mesh plain = Mesh::terrain(field, 8);
+    EXPECT_EQ(plain.vertices.size(), grid);
+    for (const Mesh::Part& p : plain.parts)
+        EXPECT_TRUE(p.levels.empty());
+}
 
 TEST(MeshTest, SkyDomeClosesAroundTheEyeWithEvenGradientSteps) {
     Mesh sky = Mesh::sky(6, 3, 12);
