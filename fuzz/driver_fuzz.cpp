@@ -2,7 +2,9 @@
 // exactly one answer line, a JSON object with "ok", and a refused command says why.
 // Commands that run frames are cut to two frames (an input's effect and the frame after
 // it: a fault shows in the first frame that runs the state) so that each input stays quick;
-// "quit" is left out, since it ends the run it is meant to end.
+// "quit" is left out, since it ends the run it is meant to end, and so is "digest": it
+// writes every field of the whole play scene through the codecs ("get" reads them the
+// same way, one at a time), and once the fuzzer had found it, it took most of the run.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -31,7 +33,7 @@ std::string shortened(std::string_view line) {
     Json cmd = Json::parse(line, nullptr, false);
     if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return std::string(line);
     const std::string name = cmd["cmd"];
-    if (name == "quit") return {};
+    if (name == "quit" || name == "digest") return {};
     if (name == "step") {
         if (cmd.contains("frames") && cmd["frames"].is_number() && cmd["frames"].get<double>() > 2)
             cmd["frames"] = 2;

@@ -23,20 +23,24 @@ namespace {
 
 struct Play {
     Runtime rt{RuntimeOptions::forTests()};
-    Reader* reader = nullptr;
+    Json scene;
     Play() {
         rt.start("GamePlay");
-        SceneManager& scenes = rt.engine().scenes();
-        if (!scenes.loadSceneFromJson(
-                playSceneWith(scenes, {"AdsSequence", "AdsConfig", "Canvas/PromoPopup"}), "GamePlay"))
-            std::abort();
-        rt.step(2);
-        reader = &rt.engine().createObject("FuzzReader").addComponent<Reader>();
-        rt.step(1);
-        if (!AdsSequence::instance || !Promo_Image::ins) std::abort(); // the play scene holds both
+        scene = playSceneWith(rt.engine().scenes(), {"AdsSequence", "AdsConfig", "Canvas/PromoPopup"});
         // No promotion image is fetched: a fuzzed feed would send libcurl and the resolver
         // to whatever host it names, and each frame waits for the transfer it started.
         WebClient::setCurrent(nullptr);
+    }
+    // Each feed meets a fresh sequencer and pop-up, as the first feed of a play scene
+    // does: the networks' stand-ins add a listener at every initialisation, so one
+    // scene fed a million feeds would spend its frames on a million listeners.
+    Reader& reload() {
+        if (!rt.engine().scenes().loadSceneFromJson(scene, "GamePlay")) std::abort();
+        rt.step(1);
+        Reader& reader = rt.engine().createObject("FuzzReader").addComponent<Reader>();
+        rt.step(1);
+        if (!AdsSequence::instance || !Promo_Image::ins) std::abort(); // the play scene holds both
+        return reader;
     }
 };
 
@@ -44,14 +48,15 @@ struct Play {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Log::capture().clear(); // the game keeps running: its log must not grow without end
-    static Play* menu = new Play();
+    static Play* play = new Play();
     XmlParseResult parsed = XmlDocument::parse({reinterpret_cast<const char*>(data), size});
     if (!parsed) {
         if (parsed.error.empty()) std::abort();
         return 0;
     }
+    Reader& reader = play->reload();
     Reader::xmlObj = std::make_shared<const XmlDocument>(std::move(*parsed.document));
-    menu->reader->getIDs();
-    menu->rt.step(2);
+    reader.getIDs();
+    play->rt.step(2);
     return 0;
 }
