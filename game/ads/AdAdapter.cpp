@@ -13,6 +13,10 @@ bool AdAdapter::testMode() {
 }
 
 void AdAdapter::listen(std::function<void(const AdEvent&)> fn) {
+    // One listener per adapter: the sequencer outlives the scenes and each scene's feed
+    // initialises its adapters again, so listeners kept from earlier initialisations
+    // would pile up and handle every event once per feed read.
+    alive_ = std::make_shared<int>(0);
     if (sdk_) sdk_->listen(alive_, std::move(fn));
 }
 

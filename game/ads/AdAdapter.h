@@ -29,7 +29,8 @@ class AdAdapter {
   protected:
     // The live sequencer's Test_Ads at the moment of the call (false without one).
     static bool testMode();
-    // Calls `fn` for the SDK's events while this adapter lives.
+    // Calls `fn` for the SDK's events while this adapter lives, instead of the function
+    // an earlier call gave.
     void listen(std::function<void(const AdEvent&)> fn);
 
   private:

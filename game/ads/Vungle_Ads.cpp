@@ -29,7 +29,7 @@ void Vungle_Ads::init(const std::string& id, const std::string& placementId) {
     if (sdk()) sdk()->setMetadata("consent", "accepted, version 1.0.0");
 }
 
-// Added to the SDK's events at every init, as its events are process-wide.
+// Hooked to the SDK's events at every init, in place of the earlier init's hook.
 void Vungle_Ads::hookEvents() {
     listen([this](const AdEvent& e) {
         if (e.kind == AdEventKind::Closed) {

@@ -194,6 +194,19 @@ TEST_F(AdaptersTest, VunglePlaysTheFirstPlacementWithAnAd) {
     EXPECT_TRUE(v.adInited);
 }
 
+// The sequencer outlives the scenes and each scene's feed initialises the adapters
+// again: each event is still handled once.
+TEST_F(AdaptersTest, AnAdapterInitialisedAgainHandlesEachEventOnce) {
+    AdsSequence& seq = run.sequencer();
+    for (int feed = 0; feed < 3; ++feed)
+        seq.vungle_init->init("app-v", "place-v");
+    run.seconds(1.0);
+    EXPECT_EQ(run.rt->log().count("SDK initialized"), 1u);
+    seq.vungle_init->init("app-v", "place-v"); // initialised already: told again at once
+    run.seconds(0.1);
+    EXPECT_EQ(run.rt->log().count("SDK initialized"), 2u);
+}
+
 TEST_F(AdaptersTest, BannerViewsAreDestroyedAgainAndReplacedWithoutDestroying) {
     AdsSequence& seq = run.sequencer();
     AdmobBanner& b = *seq.admobBanner;
