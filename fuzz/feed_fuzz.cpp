@@ -32,8 +32,8 @@ struct Play {
         WebClient::setCurrent(nullptr);
     }
     // Each feed meets a fresh sequencer and pop-up, as the first feed of a play scene
-    // does: the networks' stand-ins add a listener at every initialisation, so one
-    // scene fed a million feeds would spend its frames on a million listeners.
+    // does, so that what an input does never depends on the inputs before it (a run
+    // of one scene fed a million feeds once spent its frames on a million ad listeners).
     Reader& reload() {
         if (!rt.engine().scenes().loadSceneFromJson(scene, "GamePlay")) std::abort();
         rt.step(1);
