@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/ads/AdmobBanner.h"
 #include "game/ads/AdmobInit.h"
 #include "game/ads/AdmobrewardedInit.h"
@@ -198,13 +200,17 @@ TEST_F(AdaptersTest, VunglePlaysTheFirstPlacementWithAnAd) {
 // again: each event is still handled once.
 TEST_F(AdaptersTest, AnAdapterInitialisedAgainHandlesEachEventOnce) {
     AdsSequence& seq = run.sequencer();
+    auto told = [&] {
+        auto lines = run.rt->logLines();
+        return std::count(lines.begin(), lines.end(), "SDK initialized");
+    };
     for (int feed = 0; feed < 3; ++feed)
         seq.vungle_init->init("app-v", "place-v");
     run.seconds(1.0);
-    EXPECT_EQ(run.rt->log().count("SDK initialized"), 1u);
+    EXPECT_EQ(told(), 1);
     seq.vungle_init->init("app-v", "place-v"); // initialised already: told again at once
     run.seconds(0.1);
-    EXPECT_EQ(run.rt->log().count("SDK initialized"), 2u);
+    EXPECT_EQ(told(), 2);
 }
 
 TEST_F(AdaptersTest, BannerViewsAreDestroyedAgainAndReplacedWithoutDestroying) {
