@@ -50,11 +50,16 @@ GLuint compile(GLenum kind, const std::vector<const char*>& parts, const char* w
 } // namespace
 
 GLuint buildProgram(std::initializer_list<const char*> vertexParts, const char* fragment, const char* what) {
+    return buildProgram(vertexParts, {fragment}, what);
+}
+
+GLuint buildProgram(std::initializer_list<const char*> vertexParts,
+                    std::initializer_list<const char*> fragmentParts, const char* what) {
     const char* version = "#version 330 core\n";
-    std::vector<const char*> vs{version};
+    std::vector<const char*> vs{version}, fs{version};
     vs.insert(vs.end(), vertexParts.begin(), vertexParts.end());
-    GLuint v = compile(GL_VERTEX_SHADER, vs, what),
-           f = compile(GL_FRAGMENT_SHADER, {version, fragment}, what);
+    fs.insert(fs.end(), fragmentParts.begin(), fragmentParts.end());
+    GLuint v = compile(GL_VERTEX_SHADER, vs, what), f = compile(GL_FRAGMENT_SHADER, fs, what);
     GLuint p = 0;
     if (v && f) {
         p = glCreateProgram();

@@ -34,6 +34,8 @@ namespace gl {
 // Compiles the parts (after a "#version 330 core" line) and links them; 0, with a log
 // line naming the shader, when either does not build.
 GLuint buildProgram(std::initializer_list<const char*> vertexParts, const char* fragment, const char* what);
+GLuint buildProgram(std::initializer_list<const char*> vertexParts,
+                    std::initializer_list<const char*> fragmentParts, const char* what);
 
 // GLSL for lit vertex shaders: the frame's uniforms and
 //   vec3 shade(vec3 colour, vec3 normal, vec3 world, vec4 emission)

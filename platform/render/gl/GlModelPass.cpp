@@ -22,6 +22,7 @@ namespace {
 // (trees, rocks, props), so those do not fetch joints a shader branch would skip only
 // on a real GPU.
 const char* skinnedDefine = "#define SKINNED\n";
+const char* texturedDefine = "#define TEXTURED\n";
 const char* modelVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -79,35 +80,47 @@ void main() {
 }
 )";
 
+// Built with TEXTURED for the models that have a picture: behind a uniform's switch the
+// software rasteriser's code for the sampling costs the others half their shading.
 const char* modelFragment = R"(
 in vec4 vColor;
+#ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTexture;
-uniform bool uTextured;
+#endif
 out vec4 fragColor;
-void main() { fragColor = uTextured ? vColor * texture(uTexture, vUv) : vColor; }
+void main() {
+#ifdef TEXTURED
+    fragColor = vColor * texture(uTexture, vUv);
+#else
+    fragColor = vColor;
+#endif
+}
 )";
 
 } // namespace
 
 GlModelPass::GlModelPass() {
-    GLuint rigid = gl::buildProgram({gl::kLighting, modelVertex}, modelFragment, "model");
-    GLuint skinned =
-        gl::buildProgram({skinnedDefine, gl::kLighting, modelVertex}, modelFragment, "skinned model");
-    if (!rigid || !skinned) {
-        if (rigid) glDeleteProgram(rigid);
-        if (skinned) glDeleteProgram(skinned);
-        return;
-    }
-    for (Program* p : {&programs_[0], &programs_[1]}) {
-        p->id = p == &programs_[0] ? rigid : skinned;
-        p->light.locate(p->id);
-        auto at = [p](const char* name) { return glGetUniformLocation(p->id, name); };
-        p->joints = at("uJoints");
-        p->texture = at("uTexture");
-        p->textured = at("uTextured");
-        p->wind = at("uWind");
-        p->windDir = at("uWindDir");
+    const char* none = "";
+    for (std::size_t i = 0; i < programs_.size(); ++i) {
+        const char* skinned = i & 1 ? skinnedDefine : none;
+        const char* textured = i & 2 ? texturedDefine : none;
+        GLuint id = gl::buildProgram({skinned, gl::kLighting, modelVertex}, {textured, modelFragment},
+                                     i & 1 ? "skinned model" : "model");
+        if (!id) {
+            for (Program& p : programs_)
+                if (p.id) glDeleteProgram(p.id);
+            programs_ = {};
+            return;
+        }
+        Program& p = programs_[i];
+        p.id = id;
+        p.light.locate(id);
+        auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
+        p.joints = at("uJoints");
+        p.texture = at("uTexture");
+        p.wind = at("uWind");
+        p.windDir = at("uWindDir");
     }
     glGenBuffers(1, &instanceBuffer_);
     glGenBuffers(1, &jointBuffer_);
@@ -284,7 +297,7 @@ void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
                items[i + n].mirrored == items[i].mirrored)
             ++n;
         const Item& d = items[i];
-        const Program& program = programs_[d.model->skinned ? 1 : 0];
+        const Program& program = programs_[(d.model->skinned ? 1 : 0) + (d.model->texture ? 2 : 0)];
         if (current != &program) {
             glUseProgram(program.id);
             current = &program;
@@ -297,7 +310,6 @@ void GlModelPass::drawItems(const std::vector<Item>& items, bool batch) {
         glVertexAttribPointer(15, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, jointBase)));
         glVertexAttribDivisor(15, 1);
-        glUniform1i(program.textured, d.model->texture ? 1 : 0);
         if (d.model->texture) glBindTexture(GL_TEXTURE_2D, d.model->texture);
         glDrawElementsInstanced(GL_TRIANGLES, d.model->count, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(n));

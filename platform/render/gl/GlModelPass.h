@@ -61,13 +61,13 @@ class GlModelPass {
     void setUniforms();
     void drawItems(const std::vector<Item>& items, bool batch);
 
-    // The rigid models' program and the skinned ones'.
+    // The programs of rigid and skinned models (+1), without and with a picture (+2).
     struct Program {
         GLuint id = 0;
         gl::LightingUniforms light;
-        GLint joints = -1, texture = -1, textured = -1, wind = -1, windDir = -1;
+        GLint joints = -1, texture = -1, wind = -1, windDir = -1;
     };
-    std::array<Program, 2> programs_{};
+    std::array<Program, 4> programs_{};
     GLuint instanceBuffer_ = 0, jointBuffer_ = 0, jointTexture_ = 0;
     std::map<const Model*, std::pair<std::shared_ptr<const Model>, GpuModel>> models_;
     GlFrame frame_;

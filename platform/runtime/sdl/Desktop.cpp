@@ -38,6 +38,7 @@
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/render/gl/Inspector.h"
 #include "platform/render/gl/UiRenderer.h"
+#include "platform/render/gl/UiSolidRuns.h"
 #include "platform/runtime/Driver.h"
 #include "platform/runtime/Recorder.h"
 #include "platform/runtime/Runtime.h"
@@ -128,6 +129,7 @@ class DesktopApp {
     std::unique_ptr<TextureCache> textures_;
     UiFonts fonts_;
     std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<UiSolidRuns> solidRuns_;
     std::unique_ptr<AdOverlay> adOverlay_;
     Inspector inspector_;
     DesktopSystem* system_ = nullptr;
@@ -205,6 +207,7 @@ bool DesktopApp::open() {
     if (!renderer_->ok()) return false;
     textures_ = std::make_unique<TextureCache>(rt_.engine().scenes().contentDir());
     ui_ = std::make_unique<UiRenderer>(*textures_, fonts_);
+    solidRuns_ = std::make_unique<UiSolidRuns>();
     adOverlay_ = std::make_unique<AdOverlay>(*textures_, fonts_, rt_.engine().scenes().contentDir());
 
     SDL_GetWindowSize(window_, &w, &h);
@@ -228,6 +231,7 @@ void DesktopApp::shutdown() {
     system_ = nullptr;
     if (rt_.input().sourceAs<SdlInputSource>()) rt_.input().setSource(nullptr);
     adOverlay_.reset();
+    solidRuns_.reset();
     ui_.reset();
     textures_.reset();
     renderer_.reset();
@@ -344,6 +348,7 @@ void DesktopApp::draw() {
     inspector_.draw(engine, info);
     adOverlay_->drawInspector(MediationReport::windowOpen());
     ImGui::Render();
+    solidRuns_->split(*ImGui::GetDrawData());
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
