@@ -472,6 +472,15 @@ void Autoplay::play() {
                 cooldown_ = 10;
                 return;
             }
+        // Broken off into the air, the meal or drink waits for the bird on the ground:
+        // land where it was once nothing strong stands there, as a player would.
+        if (fc->isFlying) {
+            if (guard(actionAt_, nullptr) > beakFight) return chooseGoal();
+            GameObject* body = drinking_ ? nullptr : nearest(tagged("Dead"));
+            goTo(body ? body->transform().position() : actionAt_, 1.0f, true);
+            activity_ = drinking_ ? "lands back in the water" : "lands back by the meal";
+            return;
+        }
         // A meal fills only while the bird touches its body, a drink only while it
         // stands in the water: when the bar stands still, step back to where it began.
         float f = fill(gp->ActionBar);

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "game/bot/Autoplay.h"
+#include "game/flight/FlightController.h"
+#include "game/world/GamePlay.h"
+#include "platform/input/InputMap.h"
+#include "platform/input/ScriptedInputSource.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/CurrencyStore.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Image.h"
 
 namespace talon::test {
 namespace {
@@ -46,6 +51,55 @@ TEST(AutoplayTest, TheSameSeedPlaysTheSameGame) {
         EXPECT_EQ(a[i].gameTime, b[i].gameTime);
         EXPECT_EQ(a[i].coins, b[i].coins);
     }
+}
+
+// A drink broken off into the air (as when something strong comes at the bird) waits
+// for the bird on the ground: the bot lands back in the water and the drink fills.
+// (It used to fly about "stepping back into the water" for as long as it pleased.)
+TEST(AutoplayTest, ADrinkBrokenOffIntoTheAirIsFinishedOnTheGround) {
+    RuntimeOptions o;
+    o.temporaryDataDir = true;
+    o.seed = 1;
+    Runtime rt(o);
+    ASSERT_TRUE(rt.start());
+    AutoplayOptions a;
+    a.lastQuest = 0;
+    a.maxGameSeconds = 900.0;
+    Autoplay bot(rt, a);
+    auto now = [&] { return rt.engine().time().time; };
+    GamePlay* gp = nullptr;
+    bool thirsty = false, drinkAsked = false;
+    double brokeOffAt = -1.0;
+    float thirstThen = 0.0f;
+    bool wasAirborne = false;
+    while (!bot.finished()) {
+        bot.think();
+        rt.runFrame();
+        FlightController* fc = FlightController::ins.get();
+        gp = fc ? fc->gameObject().getComponent<GamePlay>() : nullptr;
+        if (!gp) continue;
+        if (!thirsty) {
+            // Thirsty from the start: the bot goes to the lake first.
+            gp->DrinkStatusBar->setFillAmount(0.2f);
+            thirsty = true;
+        }
+        if (bot.activity() == "drinks") drinkAsked = true;
+        if (brokeOffAt < 0.0 && drinkAsked && gp->Action && bot.activity() == "eats or drinks") {
+            rt.scriptedInput().buttonTap(InputName::Jump);
+            brokeOffAt = now();
+            thirstThen = gp->DrinkStatusBar->fillAmount();
+        }
+        if (brokeOffAt >= 0.0) {
+            wasAirborne = wasAirborne || fc->isFlying;
+            if (!gp->Action || now() > brokeOffAt + 120.0) break;
+        }
+    }
+    ASSERT_GE(brokeOffAt, 0.0) << "no drink in the first quest";
+    EXPECT_TRUE(wasAirborne) << "the jump took the bird up";
+    EXPECT_FALSE(gp->Action) << "stuck: " << bot.activity();
+    // Down and drinking again soon, not by chance after a minute in the air.
+    EXPECT_LT(now() - brokeOffAt, 30.0) << bot.activity();
+    EXPECT_GT(gp->DrinkStatusBar->fillAmount(), thirstThen + 0.1f);
 }
 
 // The first quest from the menu with this many coins: which shop birds the bot owns
