@@ -31,9 +31,9 @@ struct Play {
         // to whatever host it names, and each frame waits for the transfer it started.
         WebClient::setCurrent(nullptr);
     }
-    // Each feed meets a fresh sequencer and pop-up, as the first feed of a play scene
-    // does, so that what an input does never depends on the inputs before it (a run
-    // of one scene fed a million feeds once spent its frames on a million ad listeners).
+    // Each feed is read in a freshly loaded play scene, by a new reader and with a new
+    // pop-up, as when a scene starts; the sequencer stays from the first scene, as it
+    // does in the game.
     Reader& reload() {
         if (!rt.engine().scenes().loadSceneFromJson(scene, "GamePlay")) std::abort();
         rt.step(1);
