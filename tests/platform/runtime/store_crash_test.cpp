@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <random>
 #include <signal.h>
@@ -54,7 +56,8 @@ struct KillMoment {
 // One run of the talon command with the driver on pipes; killed at a given moment.
 class Game {
   public:
-    Game(const fs::path& data, unsigned seed, KillMoment kill) : kill_(kill) {
+    Game(const fs::path& data, unsigned seed, KillMoment kill)
+        : kill_(kill), errors_(data.parent_path() / "game-errors.txt") {
         if (kill_.afterAnswers == 0) killAt_ = nowMs() + kill_.delayMs;
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
@@ -62,8 +65,9 @@ class Game {
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
+            // Its errors (a sanitizer's report above all) go to a file, read should it end by itself.
+            int err = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err >= 0 ? err : ::open("/dev/null", O_WRONLY), 2);
             ::close(in[1]);
             ::close(out[0]);
             std::string dataDir = data.string(), seedText = std::to_string(seed);
@@ -124,9 +128,19 @@ class Game {
         int status = 0;
         ::waitpid(pid_, &status, 0);
         killed_ = WIFSIGNALED(status);
+        status_ = status;
         pid_ = 0;
     }
     bool killed() const { return killed_; }
+    // How it ended and the last of what it wrote to its error stream.
+    std::string ending() const {
+        std::string why = WIFEXITED(status_) ? "exit status " + std::to_string(WEXITSTATUS(status_))
+                                             : "signal " + std::to_string(WTERMSIG(status_));
+        std::ifstream in(errors_);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.size() > 3000) text = text.substr(text.size() - 3000);
+        return why + "; its errors end with:\n" + text;
+    }
 
   private:
     pid_t pid_ = -1;
@@ -136,6 +150,8 @@ class Game {
     int answers_ = 0;
     double killAt_ = 0;
     bool killed_ = false;
+    int status_ = 0;
+    fs::path errors_;
 };
 
 // Plays quest after quest; after every command that ran frames (so committed its
@@ -197,7 +213,7 @@ TEST(StoreCrash, KilledAtRandomMomentsOfAPlayedGameEveryRestartFindsTheLastCommi
             Game game(data, static_cast<unsigned>(round + 1), moment);
             play(game, acknowledged);
             game.kill();
-            ASSERT_TRUE(game.killed()) << "the game ended by itself";
+            ASSERT_TRUE(game.killed()) << "the game ended by itself: " << game.ending();
         }
         if (acknowledged.steps() > before.steps()) ++killedPlaying;
         Progress found = saved(data);
