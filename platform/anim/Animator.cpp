@@ -496,9 +496,9 @@ void AnimationSystem::endFrame() {
     for (const auto& r : items) {
         Component* c = r.get();
         if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* a = dynamic_cast<Animator*>(c))
+        if (auto* a = GameObject::as<Animator>(c))
             a->evaluate(dt);
-        else if (auto* clip = dynamic_cast<ClipAnimation*>(c))
+        else if (auto* clip = GameObject::as<ClipAnimation>(c))
             clip->evaluate(dt);
     }
 }

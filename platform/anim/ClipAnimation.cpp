@@ -164,10 +164,9 @@ void ClipAnimation::evaluate(float dt) {
     float t = c->loop && c->length > 0.0f ? std::fmod(elapsed_, c->length) : std::min(elapsed_, c->length);
     applyCurves(*c, t);
     eventsFrom_ = elapsed_;
-    if (!c->events.empty()) {
-        AnimationClipInfo copy = *c; // an event may replay the clip or change the list
-        fireEvents(copy, from, elapsed_);
-    }
+    // The events due are copied before any is sent: an event may replay the clip or
+    // change the list.
+    fireEvents(*c, from, elapsed_);
 }
 
 TALON_REGISTER(ClipAnimation) {

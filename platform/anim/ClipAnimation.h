@@ -61,7 +61,7 @@ struct AnimationClipInfo {
     }
 };
 
-class ClipAnimation : public Behaviour {
+class ClipAnimation final : public Behaviour {
     TALON_COMPONENT(ClipAnimation)
   public:
     std::vector<AnimationClipInfo> clips;

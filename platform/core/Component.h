@@ -19,14 +19,19 @@ class Collider;
 class Engine;
 
 // Declares the type name that the registry, scene files and the driver use, and lets
-// the type's TALON_REGISTER body name its private members.
+// the type's TALON_REGISTER body name its private members. The address of the name is
+// the class's key: one per class that declares itself here, compared without a string.
 #define TALON_COMPONENT(Name)                                                                                \
     friend struct TalonReflect_##Name;                                                                       \
                                                                                                              \
   public:                                                                                                    \
+    using TalonSelf = Name;                                                                                  \
     static constexpr std::string_view staticTypeName = #Name;                                                \
     std::string_view typeName() const override {                                                             \
         return staticTypeName;                                                                               \
+    }                                                                                                        \
+    const void* typeKey() const override {                                                                   \
+        return &staticTypeName;                                                                              \
     }
 
 class Component : public Object {
@@ -37,6 +42,9 @@ class Component : public Object {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
     virtual std::string_view typeName() const = 0;
+    // The key of the nearest class up from this one's own that declares itself a component
+    // (null when none does).
+    virtual const void* typeKey() const { return nullptr; }
 
     GameObject& gameObject() const { return *gameObject_; }
     Transform& transform() const;

@@ -44,13 +44,22 @@ class GameObject final : public Object {
     }
     Component& attach(std::unique_ptr<Component> c);
 
-    // The component as a T, or null. A final component class is known by its exact
-    // type, which is much cheaper than a cast that has to walk the class tree.
+    // The component as a T, or null. A final component class that declares itself is
+    // known by its key (nothing can derive from it), which is much cheaper than a cast
+    // that walks the class tree or a type comparison that compares names.
     template <typename T> static T* as(Component* c) {
-        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T> && ownsKey<T>())
+            return c->typeKey() == &T::staticTypeName ? static_cast<T*>(c) : nullptr;
+        else if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
             return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
         else
             return dynamic_cast<T*>(c);
+    }
+    template <typename T> static constexpr bool ownsKey() {
+        if constexpr (requires { typename T::TalonSelf; })
+            return std::is_same_v<typename T::TalonSelf, T>;
+        else
+            return false;
     }
     template <typename T> T* getComponent() const {
         for (auto& c : components_)

@@ -399,6 +399,34 @@ TEST_F(EngineTest, FindByTagNamePathTypeAndInactive) {
     EXPECT_EQ(engine.findComponentByTypeName("Recorder"), next.getComponent<Recorder>());
 }
 
+// Final classes are told apart by their key; one that does not declare itself shares
+// its base's key and must still be told apart from the base.
+class SealedA final : public Behaviour {
+    TALON_COMPONENT(SealedA)
+};
+class SealedB final : public Behaviour {
+    TALON_COMPONENT(SealedB)
+};
+class QuietRecorder final : public Recorder {};
+
+TEST_F(EngineTest, ComponentLookupsTellFinalClassesApart) {
+    GameObject& mixed = engine.createObject("mixed");
+    auto& b = mixed.addComponent<SealedB>();
+    auto& quiet = mixed.addComponent<QuietRecorder>();
+    auto& a = mixed.addComponent<SealedA>();
+    EXPECT_EQ(mixed.getComponent<SealedA>(), &a);
+    EXPECT_EQ(mixed.getComponent<SealedB>(), &b);
+    EXPECT_EQ(mixed.getComponent<QuietRecorder>(), &quiet);
+    EXPECT_EQ(mixed.getComponent<Recorder>(), &quiet);
+    GameObject& plain = engine.createObject("plain", &mixed.transform());
+    auto& base = plain.addComponent<Recorder>();
+    EXPECT_EQ(plain.getComponent<QuietRecorder>(), nullptr) << "a base is not its sealed subclass";
+    EXPECT_EQ(plain.getComponent<SealedA>(), nullptr);
+    EXPECT_EQ(plain.getComponent<Recorder>(), &base);
+    EXPECT_EQ(mixed.getComponentsInChildren<Recorder>().size(), 2u);
+    EXPECT_EQ(mixed.getComponentsInChildren<QuietRecorder>().size(), 1u);
+}
+
 // The type finds keep a list per type between changes; after every kind of change they
 // must answer as a walk over all objects would, in the same order.
 TEST_F(EngineTest, TypeFindsFollowEveryChangeOfObjectsComponentsAndActivity) {
